@@ -1,0 +1,26 @@
+if(TOLVANE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# libFuzzer targets: built only with clang and TOLVANE_FUZZ=ON.
+function(tolvane_fuzzer name)
+  if(NOT TOLVANE_FUZZ)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "TOLVANE_FUZZ needs clang")
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  # A short smoke run from the seed corpus; new inputs go to a scratch folder of
+  # the build, never into the seed folders of the source tree.
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+  file(MAKE_DIRECTORY ${work})
+  add_test(NAME fuzz_smoke_${name}
+           COMMAND ${name} -max_total_time=20 -max_len=65536 -timeout=5 ${work} ${F_CORPUS})
+  set_tests_properties(fuzz_smoke_${name} PROPERTIES LABELS fuzz TIMEOUT 120)
+endfunction()

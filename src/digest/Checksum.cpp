@@ -1,0 +1,5 @@
+#include "digest/Checksum.h"
+
+TFChecksum* FChecksum = nullptr;
+
+TFChecksum::TFChecksum(QWidget* parent) : QDialog(parent) {}

@@ -1,0 +1,5 @@
+#include "keylist/SQLGenOpt.h"
+
+TFSQLGenOpt* FSQLGenOpt = nullptr;
+
+TFSQLGenOpt::TFSQLGenOpt(QWidget* parent) : QDialog(parent) {}
