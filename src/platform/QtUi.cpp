@@ -1,5 +1,7 @@
 #include "platform/QtUi.h"
 
+#include "platform/ConnectionPrompt.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -146,9 +148,6 @@ void QtUi::shellOpen(const QString& target) {
     QDesktopServices::openUrl(url);
 }
 
-QString QtUi::connectionPrompt(const QString& initial) {
-    // The connection dialog comes with the SQL Server window.
-    return initial;
-}
+QString QtUi::connectionPrompt(const QString& initial) { return runConnectionPrompt(initial); }
 
 }  // namespace tolvane::platform
