@@ -27,6 +27,11 @@ QString stripMarkup(QStringView input) {
     return result;
 }
 
+KeyGrid& mainKeyGrid() {
+    static KeyGrid grid;
+    return grid;
+}
+
 KeyGrid::KeyGrid() { resize(7, 2); }
 
 void KeyGrid::resize(int cols, int rows) {

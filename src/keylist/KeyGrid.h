@@ -63,4 +63,8 @@ private:
     std::vector<CellData> cells_;  // row-major, cols_ per row
 };
 
+// The program's key grid: the contents of the main window's grid SG1. It is
+// the only source of keys and changes only through the import.
+KeyGrid& mainKeyGrid();
+
 }  // namespace tolvane::keylist
