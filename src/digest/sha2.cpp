@@ -1,61 +1,89 @@
 #include "digest/sha2.h"
 
-#include <openssl/evp.h>
-
-#include <QFileInfo>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <utility>
 
+#include "digest/Evp.h"
+#include "digest/ReadOnlyFile.h"
 #include "platform/CodePage.h"
-#include "platform/Error.h"
 
 namespace tolvane::digest {
 namespace {
 
-void toHex(const unsigned char* bytes, unsigned n, std::string& out) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out.resize(n * 2);
-    for (unsigned i = 0; i < n; ++i) {
-        out[2 * i] = kDigits[bytes[i] >> 4];
-        out[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-    }
+constexpr const char* kSha256 = "SHA-256";
+constexpr const char* kSha512 = "SHA-512";
+
+// One file block; the file is streamed through it, so memory use does not
+// depend on the file's size.
+constexpr std::size_t kFileBlock = 8192;
+
+void sha512Into(EVP_MD_CTX* ctx, std::string_view first, std::string_view second, char* out) {
+    detail::begin(ctx, detail::sha512(), kSha512);
+    detail::feed(ctx, first.data(), first.size(), kSha512);
+    detail::feed(ctx, second.data(), second.size(), kSha512);
+    detail::finishHex(ctx, out, kSha512);
 }
 
-struct CtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
-
-}  // namespace
-
-std::string sha512HexOfAnsi(std::string_view bytes) {
-    std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
-    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-    unsigned len = 0;
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha512(), nullptr) != 1 ||
-        EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
-        EVP_DigestFinal_ex(ctx.get(), md.data(), &len) != 1)
-        throw Error("SHA-512 is not available");
-    std::string out;
-    toHex(md.data(), len, out);
+std::string sha512Text(std::string_view first, std::string_view second) {
+    std::string out(kSha512HexLength, '\0');
+    const detail::Context ctx = detail::newContext();
+    sha512Into(ctx.get(), first, second, out.data());
     return out;
 }
 
+}  // namespace
+
+std::string sha512HexOfAnsi(std::string_view ansiBytes) { return sha512Text(ansiBytes, {}); }
+
 std::string entryDigest(QStringView key, QStringView idString) {
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(key.size() + idString.size()));
     platform::appendAnsi(key, bytes);
     platform::appendAnsi(idString, bytes);
-    return sha512HexOfAnsi(bytes);
+    return sha512Text(bytes, {});
 }
 
-std::string entryDigestAnsi(std::string_view keyAnsi, std::string_view idAnsi) {
-    std::string bytes;
-    bytes.reserve(keyAnsi.size() + idAnsi.size());
-    bytes.append(keyAnsi);
-    bytes.append(idAnsi);
-    return sha512HexOfAnsi(bytes);
+std::string entryDigestAnsi(std::string_view keyAnsi, std::string_view idAnsi) { return sha512Text(keyAnsi, idAnsi); }
+
+Sha512Hasher::Sha512Hasher() : ctx_(detail::newContext().release()) {}
+
+Sha512Hasher::~Sha512Hasher() { EVP_MD_CTX_free(ctx_); }
+
+Sha512Hasher::Sha512Hasher(Sha512Hasher&& other) noexcept
+    : ctx_(std::exchange(other.ctx_, nullptr)), ansi_(std::move(other.ansi_)) {}
+
+Sha512Hasher& Sha512Hasher::operator=(Sha512Hasher&& other) noexcept {
+    if (this != &other) {
+        EVP_MD_CTX_free(ctx_);
+        ctx_ = std::exchange(other.ctx_, nullptr);
+        ansi_ = std::move(other.ansi_);
+    }
+    return *this;
+}
+
+void Sha512Hasher::hexInto(std::string_view ansiBytes, char* out) { sha512Into(ctx_, ansiBytes, {}, out); }
+
+void Sha512Hasher::hexInto(std::string_view first, std::string_view second, char* out) {
+    sha512Into(ctx_, first, second, out);
+}
+
+std::string Sha512Hasher::hex(std::string_view ansiBytes) {
+    std::string out(kSha512HexLength, '\0');
+    hexInto(ansiBytes, out.data());
+    return out;
+}
+
+std::string Sha512Hasher::entryDigestAnsi(std::string_view keyAnsi, std::string_view idAnsi) {
+    std::string out(kSha512HexLength, '\0');
+    hexInto(keyAnsi, idAnsi, out.data());
+    return out;
+}
+
+std::string Sha512Hasher::entryDigest(QStringView key, QStringView idString) {
+    ansi_.clear();
+    platform::appendAnsi(key, ansi_);
+    platform::appendAnsi(idString, ansi_);
+    return hex(ansi_);
 }
 
 }  // namespace tolvane::digest
@@ -65,21 +93,16 @@ std::string SHA512String(QStringView SomeString) {
 }
 
 std::string SHA256File(const QString& FileName) {
-    const QString full = QFileInfo(FileName).absoluteFilePath();
-    std::FILE* f = std::fopen(QFile::encodeName(FileName).constData(), "rb");
-    if (!f) {
-        throw tolvane::Error("Cannot open file \"" + full.toStdString() + "\". " + std::strerror(errno));
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> guard(f, &std::fclose);
-    std::unique_ptr<EVP_MD_CTX, tolvane::digest::CtxFree> ctx(EVP_MD_CTX_new());
-    EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
-    std::array<char, 8192> buf{};
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) EVP_DigestUpdate(ctx.get(), buf.data(), n);
-    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-    unsigned len = 0;
-    EVP_DigestFinal_ex(ctx.get(), md.data(), &len);
-    std::string out;
-    tolvane::digest::toHex(md.data(), len, out);
+    using namespace tolvane::digest;
+    const detail::Context ctx = detail::newContext();
+    detail::begin(ctx.get(), detail::sha256(), kSha256);
+    detail::ReadOnlyFile file(FileName);
+    std::array<unsigned char, kFileBlock> block;
+    // Only the bytes a read delivered enter the hash; a short read is no
+    // error, only 0 means the end of the file.
+    while (const std::size_t got = file.read(block.data(), block.size()))
+        detail::feed(ctx.get(), block.data(), got, kSha256);
+    std::string out(kSha256HexLength, '\0');
+    detail::finishHex(ctx.get(), out.data(), kSha256);
     return out;
 }
