@@ -3,6 +3,12 @@ if(TOLVANE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# With the fuzzers on, all our code carries libFuzzer's coverage
+# instrumentation, so the fuzzers see into the libraries they call.
+if(TOLVANE_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # libFuzzer targets: built only with clang and TOLVANE_FUZZ=ON.
 function(tolvane_fuzzer name)
   if(NOT TOLVANE_FUZZ)
