@@ -1,30 +1,28 @@
-// Start-up of the GUI program.
-#include <QApplication>
+// Entry point of the GUI program: the application object, every window once,
+// then the message loop. The process normally ends inside the main window's
+// close confirmation; an error that escapes start-up is shown and the program
+// still returns 0.
+#include <QCoreApplication>
+#include <cstdio>
+#include <exception>
+#include <memory>
 
-#include "app/About.h"
-#include "app/Glavni.h"
-#include "digest/Checksum.h"
-#include "keylist/SQLGenOpt.h"
-#include "keylist/Script.h"
-#include "regfile/DM.h"
-#include "regfile/ERF.h"
-#include "regfile/GenerateProgress.h"
-#include "regfile/NewRegFile.h"
-#include "sqlserver/MSSQLContent.h"
+#include "app/Application.h"
+#include "app/ErrorDisplay.h"
+#include "app/Startup.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    DM1 = new TDM1;
-    FGlavni = new TFGlavni;
-    FAbout = new TFAbout;
-    FChecksum = new TFChecksum;
-    FERF = new TFERF;
-    FProgress = new TFProgress;
-    FNewRegFile = new TFNewRegFile;
-    FScript = new TFScript;
-    FSQLGenOpt = new TFSQLGenOpt;
-    FMSSQLContent = new TFMSSQLContent;
-    FGlavni->show();
-    app.exec();
+    std::unique_ptr<tolvane::app::Application> app;
+    try {
+        app = std::make_unique<tolvane::app::Application>(argc, argv);
+        tolvane::app::startUp();
+        app->exec();
+    } catch (...) {
+        if (QCoreApplication::instance()) {
+            tolvane::app::showError(std::current_exception());
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(tolvane::app::innermostMessage(std::current_exception())));
+        }
+    }
     return 0;
 }

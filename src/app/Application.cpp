@@ -1,0 +1,17 @@
+#include "app/Application.h"
+
+#include "app/ErrorDisplay.h"
+
+namespace tolvane::app {
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    // An event whose handler failed counts as not handled; the receiver stays
+    // as the error left it and the program goes on.
+    runShowingErrors([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+}  // namespace tolvane::app

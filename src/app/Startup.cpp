@@ -1,0 +1,48 @@
+#include "app/Startup.h"
+
+#include "app/About.h"
+#include "app/Glavni.h"
+#include "digest/Checksum.h"
+#include "keylist/SQLGenOpt.h"
+#include "keylist/Script.h"
+#include "regfile/DM.h"
+#include "regfile/ERF.h"
+#include "regfile/GenerateProgress.h"
+#include "regfile/NewRegFile.h"
+#include "sqlserver/MSSQLContent.h"
+
+namespace tolvane::app {
+namespace {
+
+std::vector<CreatedObject>& created() {
+    static std::vector<CreatedObject> list;
+    return list;
+}
+
+template <typename T>
+void create(const char* name, T*& global, T* object) {
+    global = object;
+    created().push_back({name, object});
+}
+
+}  // namespace
+
+void startUp(const QString& updateHost) {
+    if (!created().empty()) return;
+    // DM1 is no window, so FGlavni is the first window and the main one.
+    create("DM1", DM1, new TDM1);
+    create("FGlavni", FGlavni, new TFGlavni(updateHost));
+    create("FAbout", FAbout, new TFAbout);
+    create("FChecksum", FChecksum, new TFChecksum);
+    create("FERF", FERF, new TFERF);
+    create("FProgress", FProgress, new TFProgress);
+    create("FNewRegFile", FNewRegFile, new TFNewRegFile);
+    create("FScript", FScript, new TFScript);
+    create("FSQLGenOpt", FSQLGenOpt, new TFSQLGenOpt);
+    create("FMSSQLContent", FMSSQLContent, new TFMSSQLContent);
+    FGlavni->show();
+}
+
+const std::vector<CreatedObject>& createdObjects() { return created(); }
+
+}  // namespace tolvane::app
