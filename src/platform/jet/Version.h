@@ -1,5 +1,3 @@
 #pragma once
-// Jet 4 storage engine.
-namespace tolvane::jet {
-inline constexpr int kPageSize = 4096;
-}
+// Jet 4 storage engine: the page size and format numbers live in Format.h.
+#include "platform/jet/Format.h"

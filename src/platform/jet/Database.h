@@ -1,0 +1,75 @@
+#pragma once
+// Database: an open Jet 4 file and its system catalog.
+//
+// open() checks page 0 (magic, version byte 0x01 = Jet 4, no encryption key)
+// and reads the catalog, MSysObjects, whose definition is always page 2.
+// A table object in the catalog has Type 1 and its definition on page
+// (Id & 0x00FFFFFF); user tables are those without the system flags
+// 0x80000002. Errors: "... is not a Jet 4 database", "no table NAME in ...".
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/jet/Pager.h"
+#include "platform/jet/RowLocation.h"
+#include "platform/jet/Table.h"
+
+namespace tolvane::jet {
+
+struct CatalogEntry {
+    int32_t id = 0;
+    int32_t parentId = 0;
+    std::string name;
+    int16_t type = 0;
+    uint32_t flags = 0;
+    RowLocation location;  // of its MSysObjects row
+
+    bool isTable() const { return (type & 0x7F) == catalog::kTypeTable; }
+    bool isSystem() const { return (flags & catalog::kSystemFlags) != 0; }
+    bool isUserTable() const { return isTable() && !isSystem(); }
+    uint32_t definitionPage() const { return uint32_t(id) & 0x00FFFFFF; }
+};
+
+// Page 0 fields, unmasked.
+struct DatabaseHeader {
+    uint8_t version = 0;
+    uint16_t codePage = 0;
+    uint32_t databaseKey = 0;
+    uint16_t sortLocale = 0;
+    uint8_t sortVersion = 0;
+    double creationDate = 0;
+};
+
+class Database {
+public:
+    static Database open(const std::string& path, OpenMode mode = OpenMode::ReadOnly);
+
+    const std::string& path() const { return pager_->path(); }
+    Pager& pager() const { return *pager_; }
+    const std::shared_ptr<Pager>& sharedPager() const { return pager_; }
+    const DatabaseHeader& header() const { return header_; }
+
+    const std::vector<CatalogEntry>& catalog() const { return catalog_; }
+    // Names of the user tables, in catalog order.
+    std::vector<std::string> userTables() const;
+    // The table (user or system) of that name; exact match first, then ASCII
+    // case-insensitive (Jet names are). Throws naming the table if missing.
+    Table table(const std::string& name) const;
+    // The catalog table itself.
+    Table catalogTable() const;
+    // Reads the catalog again (after a writer changed it).
+    void reloadCatalog();
+
+    // Page 0 with bytes 0x18..0x97 unmasked.
+    static DatabaseHeader readHeader(const uint8_t* page0, const std::string& path);
+
+private:
+    explicit Database(std::shared_ptr<Pager> pager) : pager_(std::move(pager)) {}
+
+    std::shared_ptr<Pager> pager_;
+    DatabaseHeader header_;
+    std::vector<CatalogEntry> catalog_;
+};
+
+}  // namespace tolvane::jet

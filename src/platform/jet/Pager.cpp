@@ -1,0 +1,152 @@
+#include "platform/jet/Pager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tolvane::jet {
+
+Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity)
+    : path_(path), mode_(mode), capacity_(std::max<std::size_t>(capacity, 16)) {
+    fd_ = ::open(path.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd_ < 0) fail("cannot open", errno);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        fail("cannot read the size of", err);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        fail("cannot read", EISDIR);
+    }
+    const uint64_t pages = uint64_t(st.st_size) / kPageSize;
+    if (pages > 0xFFFFFFu) {  // row pointers hold 3-byte page numbers
+        ::close(fd_);
+        fd_ = -1;
+        throw Error(path + " is too large for a Jet 4 database");
+    }
+    pageCount_ = uint32_t(pages);
+    entries_.reserve(capacity_ * 2);
+}
+
+Pager::~Pager() {
+    if (fd_ < 0) return;
+    try {
+        if (mode_ == OpenMode::ReadWrite) writeDirty();
+    } catch (...) {
+        // Nothing to report to from here: writers call flush() themselves.
+    }
+    ::close(fd_);
+}
+
+void Pager::fail(const std::string& what, int err) const {
+    throw Error(what + " " + path_ + ": " + std::strerror(err));
+}
+
+const uint8_t* Pager::page(uint32_t n) { return fetch(n).bytes.get(); }
+
+uint8_t* Pager::writablePage(uint32_t n) {
+    if (mode_ != OpenMode::ReadWrite) throw Error("cannot change page " + std::to_string(n) + " of " + path_ + ": opened read-only");
+    Entry& e = fetch(n);
+    if (!e.dirty) {
+        e.dirty = true;
+        ++dirtyCount_;
+    }
+    return e.bytes.get();
+}
+
+Pager::NewPage Pager::appendPage() {
+    if (mode_ != OpenMode::ReadWrite) throw Error("cannot add a page to " + path_ + ": opened read-only");
+    if (pageCount_ >= 0xFFFFFFu) throw Error(path_ + " cannot grow beyond 16777215 pages");
+    const uint32_t n = pageCount_;
+    Entry& e = insert(n);
+    std::memset(e.bytes.get(), 0, kPageSize);
+    e.dirty = true;
+    ++dirtyCount_;
+    ++pageCount_;
+    return {n, e.bytes.get()};
+}
+
+Pager::Entry& Pager::fetch(uint32_t n) {
+    auto it = entries_.find(n);
+    if (it != entries_.end()) {
+        if (it->second != lru_.begin()) lru_.splice(lru_.begin(), lru_, it->second);
+        return *it->second;
+    }
+    if (n >= pageCount_) {
+        throw Error("page " + std::to_string(n) + " is past the end of " + path_ + " (" +
+                    std::to_string(pageCount_) + " pages)");
+    }
+    Entry& e = insert(n);
+    std::size_t done = 0;
+    while (done < kPageSize) {
+        ssize_t got = ::pread(fd_, e.bytes.get() + done, kPageSize - done, off_t(n) * off_t(kPageSize) + off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            int err = got < 0 ? errno : EIO;
+            entries_.erase(n);
+            lru_.pop_front();
+            fail("cannot read page " + std::to_string(n) + " of", err);
+        }
+        done += std::size_t(got);
+    }
+    return e;
+}
+
+Pager::Entry& Pager::insert(uint32_t n) {
+    makeRoom();
+    lru_.push_front(Entry{n, false, std::make_unique<uint8_t[]>(kPageSize)});
+    entries_[n] = lru_.begin();
+    return lru_.front();
+}
+
+void Pager::makeRoom() {
+    while (lru_.size() >= capacity_) {
+        if (lru_.back().dirty) writeDirty();
+        entries_.erase(lru_.back().number);
+        lru_.pop_back();
+    }
+}
+
+void Pager::flush() {
+    if (mode_ == OpenMode::ReadWrite) writeDirty();
+}
+
+void Pager::sync() {
+    flush();
+    if (mode_ == OpenMode::ReadWrite && ::fsync(fd_) != 0) fail("cannot sync", errno);
+}
+
+void Pager::writeDirty() {
+    if (dirtyCount_ == 0) return;
+    std::vector<Entry*> dirty;
+    dirty.reserve(dirtyCount_);
+    for (Entry& e : lru_)
+        if (e.dirty) dirty.push_back(&e);
+    std::sort(dirty.begin(), dirty.end(), [](const Entry* a, const Entry* b) { return a->number < b->number; });
+    for (Entry* e : dirty) {
+        writePage(*e);
+        e->dirty = false;
+        --dirtyCount_;
+    }
+}
+
+void Pager::writePage(const Entry& e) {
+    std::size_t done = 0;
+    while (done < kPageSize) {
+        ssize_t put = ::pwrite(fd_, e.bytes.get() + done, kPageSize - done,
+                               off_t(e.number) * off_t(kPageSize) + off_t(done));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) fail("cannot write page " + std::to_string(e.number) + " of", put < 0 ? errno : EIO);
+        done += std::size_t(put);
+    }
+}
+
+}  // namespace tolvane::jet

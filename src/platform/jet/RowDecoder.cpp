@@ -1,0 +1,123 @@
+#include "platform/jet/RowDecoder.h"
+
+#include <cstring>
+
+#include "platform/jet/LongValue.h"
+#include "platform/jet/Text.h"
+
+namespace tolvane::jet {
+
+RowDecoder::RowDecoder(const uint8_t* row, std::size_t size, bool variableColumns, RowLocation where)
+    : row_(row), size_(size), where_(where) {
+    if (size_ < 2) malformed("shorter than its column count");
+    columnCount_ = le16(row_);
+    maskSize_ = (std::size_t(columnCount_) + 7) / 8;
+    if (maskSize_ + 2 > size_) malformed("its null mask does not fit");
+    if (!variableColumns) return;  // such rows end with the null mask
+    const std::size_t countAt = size_ - maskSize_ - 2;
+    if (countAt < 2) malformed("its variable column count does not fit");
+    varCount_ = le16(row_ + countAt);
+    const std::size_t tableBytes = 2 * std::size_t(varCount_) + 2;  // offsets + EOD
+    if (tableBytes + 2 > countAt) malformed("its variable offset table does not fit");
+    varTable_ = countAt - 2;
+    dataEnd_ = le16(row_ + countAt - tableBytes);
+}
+
+void RowDecoder::malformed(const std::string& why) const { throw Error(where_.toString() + " is malformed: " + why); }
+
+bool RowDecoder::isNull(const Column& c) const {
+    if (c.number >= columnCount_) return true;
+    const uint8_t bits = row_[size_ - maskSize_ + c.number / 8];
+    return (bits & (1u << (c.number % 8))) == 0;
+}
+
+std::size_t RowDecoder::fixedSize(const Column& c) const {
+    switch (c.columnType()) {
+        case ColumnType::Boolean: return 0;
+        case ColumnType::Byte: return 1;
+        case ColumnType::Integer: return 2;
+        case ColumnType::LongInteger:
+        case ColumnType::Single: return 4;
+        case ColumnType::Currency:
+        case ColumnType::Double:
+        case ColumnType::DateTime: return 8;
+        case ColumnType::Guid: return 16;
+        case ColumnType::Numeric: return 17;
+        default: return c.length;
+    }
+}
+
+std::pair<const uint8_t*, std::size_t> RowDecoder::raw(const Column& c) const {
+    if (c.columnType() == ColumnType::Boolean || isNull(c)) return {nullptr, 0};
+    if (c.isFixed()) {
+        const std::size_t len = fixedSize(c);
+        const std::size_t at = 2 + std::size_t(c.fixedOffset);
+        if (at + len > size_ - maskSize_) malformed("column " + c.name + " lies outside the row");
+        return {row_ + at, len};
+    }
+    if (c.varIndex >= varCount_) return {nullptr, 0};
+    const std::size_t entry = varTable_ - 2 * std::size_t(c.varIndex);
+    const std::size_t start = le16(row_ + entry);
+    const std::size_t end = c.varIndex + 1 < varCount_ ? le16(row_ + entry - 2) : dataEnd_;
+    const std::size_t limit = varTable_ - 2 * std::size_t(varCount_);  // EOD field
+    if (start > end || end > limit || start < 2) {
+        malformed("column " + c.name + " spans " + std::to_string(start) + ".." + std::to_string(end));
+    }
+    return {row_ + start, end - start};
+}
+
+Value RowDecoder::value(const Column& c, Pager& pager) const {
+    if (c.columnType() == ColumnType::Boolean) return Value::boolean(!isNull(c));
+    if (isNull(c)) return Value::null();
+    auto [p, n] = raw(c);
+    if (!p) return Value::null();
+    auto need = [&](std::size_t k) {
+        if (n < k) malformed("column " + c.name + " holds " + std::to_string(n) + " bytes, needs " + std::to_string(k));
+    };
+    switch (c.columnType()) {
+        case ColumnType::Byte: need(1); return Value::byte(p[0]);
+        case ColumnType::Integer: need(2); return Value::int16(int16_t(le16(p)));
+        case ColumnType::LongInteger: need(4); return Value::int32(int32_t(le32(p)));
+        case ColumnType::Currency: need(8); return Value::currency(int64_t(le64(p)));
+        case ColumnType::Single: {
+            need(4);
+            float f;
+            const uint32_t bits = le32(p);
+            std::memcpy(&f, &bits, 4);
+            return Value::float32(f);
+        }
+        case ColumnType::Double:
+        case ColumnType::DateTime: {
+            need(8);
+            double d;
+            const uint64_t bits = le64(p);
+            std::memcpy(&d, &bits, 8);
+            return c.columnType() == ColumnType::Double ? Value::float64(d) : Value::dateTime(d);
+        }
+        case ColumnType::Guid: {
+            need(16);
+            Guid g;
+            std::memcpy(g.bytes.data(), p, 16);
+            return Value::guid(g);
+        }
+        case ColumnType::Numeric: {
+            need(17);
+            Numeric v;
+            v.negative = (p[0] & 0x80) != 0;
+            v.high = (uint64_t(le32(p + 1)) << 32) | le32(p + 5);
+            v.low = (uint64_t(le32(p + 9)) << 32) | le32(p + 13);
+            v.precision = c.precision;
+            v.scale = c.scale;
+            return Value::numeric(v);
+        }
+        case ColumnType::Text: return Value::text(decodeText(p, n));
+        case ColumnType::Memo: {
+            const std::vector<uint8_t> bytes = readLongValue(pager, p, n);
+            return Value::text(decodeText(bytes.data(), bytes.size()));
+        }
+        case ColumnType::Ole: return Value::binary(readLongValue(pager, p, n));
+        default: return Value::binary(Binary(p, p + n));
+    }
+}
+
+}  // namespace tolvane::jet
