@@ -1,0 +1,42 @@
+#pragma once
+// Data pages (type 0x01): rows packed from the end of the page downwards in
+// slot order, a row-offset table after the 14-byte header. Flags in a slot
+// word: 0x8000 deleted (or the target of an overflow pointer), 0x4000
+// overflow pointer; both together mark a deleted row.
+#include "platform/jet/write/Bytes.h"
+
+namespace tolvane::jet::write {
+
+inline constexpr std::size_t kDataHeader = 14;
+inline constexpr std::size_t kMaxRowsPerPage = 255;
+inline constexpr std::uint16_t kSlotDeleted = 0x8000;
+inline constexpr std::uint16_t kSlotOverflow = 0x4000;
+inline constexpr std::uint16_t kSlotOffsetMask = 0x1FFF;
+
+struct RowSpan {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    std::uint16_t flags = 0;
+};
+
+inline std::size_t slotCount(const std::uint8_t* page) { return getU16(page + 12); }
+inline std::size_t freeSpace(const std::uint8_t* page) { return getU16(page + 2); }
+
+// Bounds of row `row` (slot i ends where slot i-1 begins, slot 0 at the page end).
+RowSpan rowSpan(const std::uint8_t* page, std::size_t row);
+
+// A fresh data page owned by the table whose definition starts at `tdefPage`
+// (0 for a page of usage-map rows, kLongValueOwner for long values).
+void initDataPage(std::uint8_t* page, std::uint32_t tdefPage);
+
+// Whether a row of `length` bytes fits (room for it and its slot, and fewer
+// than 255 rows).
+bool rowFits(const std::uint8_t* page, std::size_t length);
+// Appends the row and returns its row number; the caller checked rowFits().
+std::size_t addRow(std::uint8_t* page, const std::uint8_t* row, std::size_t length);
+
+// Marks the row deleted and gives its bytes back to the page: the rows below
+// it move up, its slot stays with length 0, as Access leaves it.
+void deleteRow(std::uint8_t* page, std::size_t row);
+
+}  // namespace tolvane::jet::write

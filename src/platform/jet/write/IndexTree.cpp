@@ -1,0 +1,403 @@
+#include "platform/jet/write/IndexTree.h"
+
+#include "platform/Error.h"
+#include "platform/jet/write/Text.h"
+
+#include <algorithm>
+
+namespace tolvane::jet::write {
+
+namespace {
+
+constexpr std::size_t kEntriesStart = 0x1E0;
+constexpr std::size_t kBitmapStart = 27;
+constexpr std::size_t kMaxEntryBytes = kPageSize - kEntriesStart;  // 3616
+
+}  // namespace
+
+int compareEntries(const Bytes& ak, std::uint32_t ar, const Bytes& bk, std::uint32_t br) {
+    const std::size_t n = std::min(ak.size(), bk.size());
+    if (int c = n ? std::memcmp(ak.data(), bk.data(), n) : 0) return c < 0 ? -1 : 1;
+    if (ak.size() != bk.size()) return ak.size() < bk.size() ? -1 : 1;
+    // Row pointers sort by page, then row.
+    if (ar != br) return (ar >> 8) != (br >> 8) ? ((ar >> 8) < (br >> 8) ? -1 : 1) : ((ar & 0xFF) < (br & 0xFF) ? -1 : 1);
+    return 0;
+}
+
+namespace {
+
+int compare(const Bytes& ak, std::uint32_t ar, const Bytes& bk, std::uint32_t br) { return compareEntries(ak, ar, bk, br); }
+
+std::size_t entrySize(const IndexEntry& e, bool leaf) { return e.key.size() + (leaf ? 4 : 8); }
+
+// Shared prefix that the page stores once: common to the first and last key.
+std::size_t sharedPrefix(const IndexNode& n) {
+    if (n.entries.size() < 2) return 0;
+    const Bytes& a = n.entries.front().key;
+    const Bytes& b = n.entries.back().key;
+    std::size_t p = 0;
+    while (p < a.size() && p < b.size() && a[p] == b[p]) ++p;
+    return p;
+}
+
+std::size_t encodedSize(const IndexNode& n, std::size_t prefix) {
+    std::size_t total = 0;
+    for (const auto& e : n.entries) total += entrySize(e, n.leaf);
+    if (!n.entries.empty()) total -= prefix * (n.entries.size() - 1);
+    return total;
+}
+
+bool fits(const IndexNode& n) {
+    std::size_t plain = encodedSize(n, 0);
+    return plain <= kMaxEntryBytes || encodedSize(n, sharedPrefix(n)) <= kMaxEntryBytes;
+}
+
+}  // namespace
+
+Bytes longKey(std::int32_t v, bool ascending) {
+    Bytes k(5);
+    k[0] = ascending ? 0x7F : 0x80;
+    putBE32(&k[1], static_cast<std::uint32_t>(v) ^ 0x80000000u);
+    if (!ascending)
+        for (std::size_t i = 1; i < 5; ++i) k[i] = static_cast<std::uint8_t>(~k[i]);
+    return k;
+}
+
+Bytes textKey(const std::string& utf8, bool ascending) {
+    if (!ascending) throw Error("Descending text indexes are not supported");
+    Bytes k{0x7F};
+    appendBytes(k, generalTextSortKey(utf8));
+    return k;
+}
+
+Bytes nullKey(bool ascending) { return Bytes{static_cast<std::uint8_t>(ascending ? 0x00 : 0xFF)}; }
+
+// ---- node cache --------------------------------------------------------
+
+IndexNode& IndexNodeCache::get(std::uint32_t page) {
+    auto it = nodes_.find(page);
+    if (it != nodes_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second.lru);
+        return it->second.node;
+    }
+    makeRoom();
+    const std::uint8_t* p = store_.read(page);
+    if (p[0] != 0x03 && p[0] != 0x04) throw Error("Page " + std::to_string(page) + " is not an index page");
+    IndexNode n;
+    n.page = page;
+    n.leaf = p[0] == 0x04;
+    n.prev = getU32(p + 12);
+    n.next = getU32(p + 16);
+    n.tail = getU32(p + 20);
+    const std::size_t prefix = getU16(p + 24);
+    n.unknown26 = p[26];
+    Bytes first;
+    std::size_t start = 0;
+    for (std::size_t bit = 1; bit <= kMaxEntryBytes; ++bit) {
+        if (!(p[kBitmapStart + bit / 8] >> (bit % 8) & 1)) continue;
+        Bytes raw;
+        if (!n.entries.empty()) raw.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(prefix, first.size())));
+        raw.insert(raw.end(), p + kEntriesStart + start, p + kEntriesStart + bit);
+        if (n.entries.empty()) first = raw;
+        const std::size_t tailBytes = n.leaf ? 4 : 8;
+        if (raw.size() < tailBytes) throw Error("Damaged index page " + std::to_string(page));
+        IndexEntry e;
+        const std::size_t keyLength = raw.size() - tailBytes;
+        e.key.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(keyLength));
+        e.row = getBE24(&raw[keyLength]) << 8 | raw[keyLength + 3];
+        if (!n.leaf) e.child = getBE32(&raw[keyLength + 4]);
+        n.entries.push_back(std::move(e));
+        start = bit;
+    }
+    lru_.push_front(page);
+    auto& held = nodes_[page];
+    held.node = std::move(n);
+    held.lru = lru_.begin();
+    return held.node;
+}
+
+IndexNode& IndexNodeCache::create(std::uint32_t page, bool leaf) {
+    makeRoom();
+    lru_.push_front(page);
+    auto& held = nodes_[page];
+    held.node = IndexNode{};
+    held.node.page = page;
+    held.node.leaf = leaf;
+    held.node.dirty = true;
+    held.lru = lru_.begin();
+    return held.node;
+}
+
+void IndexNodeCache::makeRoom() {
+    while (nodes_.size() >= kCapacity) {
+        const std::uint32_t victim = lru_.back();
+        auto it = nodes_.find(victim);
+        if (it->second.node.dirty) encode(it->second.node);
+        nodes_.erase(it);
+        lru_.pop_back();
+    }
+}
+
+void IndexNodeCache::flush() {
+    for (auto& [page, held] : nodes_)
+        if (held.node.dirty) {
+            encode(held.node);
+            held.node.dirty = false;
+        }
+}
+
+void encodeIndexPage(const IndexNode& n, std::uint32_t tdefPage, std::uint8_t* p) {
+    std::size_t prefix = 0;
+    if (encodedSize(n, 0) > kMaxEntryBytes) prefix = sharedPrefix(n);
+    const std::size_t size = encodedSize(n, prefix);
+    if (size > kMaxEntryBytes) throw Error("Index page overflow");
+    std::memset(p, 0, kPageSize);
+    p[0] = n.leaf ? 0x04 : 0x03;
+    p[1] = 0x01;
+    putU16(p + 2, static_cast<std::uint32_t>(kMaxEntryBytes - size));
+    putU32(p + 4, tdefPage);
+    putU32(p + 12, n.prev);
+    putU32(p + 16, n.next);
+    putU32(p + 20, n.leaf ? 0 : n.tail);
+    putU16(p + 24, static_cast<std::uint32_t>(prefix));
+    p[26] = n.unknown26;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n.entries.size(); ++i) {
+        const IndexEntry& e = n.entries[i];
+        const std::size_t skip = i == 0 ? 0 : prefix;
+        std::uint8_t* out = p + kEntriesStart + at;
+        std::memcpy(out, e.key.data() + skip, e.key.size() - skip);
+        out += e.key.size() - skip;
+        putBE24(out, e.row >> 8);
+        out[3] = static_cast<std::uint8_t>(e.row);
+        if (!n.leaf) putBE32(out + 4, e.child);
+        at += entrySize(e, n.leaf) - skip;
+        p[kBitmapStart + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
+    }
+}
+
+void IndexNodeCache::encode(const IndexNode& n) { encodeIndexPage(n, tdefPage_, store_.write(n.page)); }
+
+// ---- tree --------------------------------------------------------------
+
+std::vector<IndexTree::Step> IndexTree::descend(const Bytes& key, std::uint32_t row) {
+    std::vector<Step> path;
+    std::uint32_t page = root_;
+    for (int depth = 0;; ++depth) {
+        if (depth > 32) throw Error("Index tree too deep (damaged)");
+        IndexNode& n = nodes_.get(page);
+        // First entry not below the wanted one.
+        auto it = std::lower_bound(n.entries.begin(), n.entries.end(), 0, [&](const IndexEntry& e, int) {
+            return compare(e.key, e.row, key, row) < 0;
+        });
+        const std::size_t index = static_cast<std::size_t>(it - n.entries.begin());
+        path.push_back({page, index});
+        if (n.leaf) return path;
+        if (index < n.entries.size()) page = n.entries[index].child;
+        else if (n.tail) page = n.tail;
+        else if (!n.entries.empty()) {
+            path.back().index = n.entries.size() - 1;
+            page = n.entries.back().child;
+        } else {
+            throw Error("Empty intermediate index page " + std::to_string(page));
+        }
+    }
+}
+
+IndexEntry IndexTree::boundOf(std::uint32_t page) {
+    for (int depth = 0; depth < 32; ++depth) {
+        IndexNode& n = nodes_.get(page);
+        if (n.leaf || !n.tail) {
+            if (n.entries.empty()) return {};
+            IndexEntry e = n.entries.back();
+            e.child = 0;
+            return e;
+        }
+        page = n.tail;
+    }
+    throw Error("Index tree too deep (damaged)");
+}
+
+// After the last entry below path[level] changed, rewrite the entries that
+// carry it on the levels above.
+void IndexTree::updateBound(std::vector<Step>& path, std::size_t level) {
+    while (level > 0) {
+        IndexNode& parent = nodes_.get(path[level - 1].page);
+        const std::size_t i = path[level - 1].index;
+        if (i >= parent.entries.size()) {
+            --level;  // a tail child: nothing stored here, but the parent's own bound moved
+            continue;
+        }
+        const IndexEntry b = boundOf(path[level].page);
+        IndexEntry& e = parent.entries[i];
+        if (e.key == b.key && e.row == b.row) return;
+        e.key = b.key;
+        e.row = b.row;
+        parent.dirty = true;
+        if (i + 1 != parent.entries.size() || parent.tail) return;
+        --level;
+    }
+}
+
+void IndexTree::insert(const Bytes& key, std::uint32_t row) {
+    std::vector<Step> path = descend(key, row);
+    IndexNode& leaf = nodes_.get(path.back().page);
+    const std::size_t at = path.back().index;
+    if (at < leaf.entries.size() && compare(leaf.entries[at].key, leaf.entries[at].row, key, row) == 0) return;
+    const bool appending = at == leaf.entries.size() && leaf.next == 0;
+    leaf.entries.insert(leaf.entries.begin() + static_cast<std::ptrdiff_t>(at), IndexEntry{key, row, 0});
+    leaf.dirty = true;
+    if (at + 1 == leaf.entries.size()) updateBound(path, path.size() - 1);
+    for (std::size_t level = path.size(); level-- > 0;) {
+        IndexNode& n = nodes_.get(path[level].page);
+        if (fits(n)) break;
+        split(path, level, appending);
+    }
+}
+
+namespace {
+
+// Normal form of an intermediate page: one child is stored as an entry; two
+// or more name the last child in the tail field instead.
+void normalise(IndexNode& n) {
+    if (n.leaf) return;
+    if (!n.tail && n.entries.size() >= 2) {
+        n.tail = n.entries.back().child;
+        n.entries.pop_back();
+    }
+}
+
+}  // namespace
+
+// Splits the over-full page path[level]: a new page takes the lower part
+// and is linked in before it; the parent receives an entry for the new page.
+// When entries arrive in ascending order at the right edge, the new page
+// takes everything but the last entry, so that full pages stay full.
+void IndexTree::split(std::vector<Step>& path, std::size_t level, bool appending) {
+    if (level == 0) {
+        // The root keeps its page: its content moves down into a new child.
+        const std::uint32_t childPage = maps_.allocatePage();
+        maps_.add(mapRow_, childPage);
+        IndexNode moved = nodes_.get(root_);
+        moved.page = childPage;
+        moved.prev = moved.next = 0;
+        moved.dirty = true;
+        const IndexEntry bound = moved.leaf || !moved.tail ? moved.entries.back() : boundOf(moved.tail);
+        nodes_.create(childPage, moved.leaf) = std::move(moved);
+        IndexNode& r = nodes_.get(root_);
+        r.leaf = false;
+        r.entries.assign(1, IndexEntry{bound.key, bound.row, childPage});
+        r.tail = 0;
+        r.dirty = true;
+        path.insert(path.begin() + 1, Step{childPage, path[0].index});
+        path[0].index = 0;
+        level = 1;
+    }
+    const std::uint32_t fullPage = path[level].page;
+    const std::size_t n = nodes_.get(fullPage).entries.size();
+    const std::size_t k = appending ? n - 1 : (n + 1) / 2;
+    const std::uint32_t newPage = maps_.allocatePage();
+    maps_.add(mapRow_, newPage);
+    IndexNode& left = nodes_.create(newPage, nodes_.get(fullPage).leaf);
+    IndexNode& right = nodes_.get(fullPage);
+    left.entries.assign(std::make_move_iterator(right.entries.begin()),
+                        std::make_move_iterator(right.entries.begin() + static_cast<std::ptrdiff_t>(k)));
+    right.entries.erase(right.entries.begin(), right.entries.begin() + static_cast<std::ptrdiff_t>(k));
+    right.dirty = true;
+    IndexEntry leftBound = left.entries.back();  // an entry for a child carries that child's bound
+    leftBound.child = newPage;
+    normalise(left);
+    left.prev = right.prev;
+    left.next = fullPage;
+    left.unknown26 = right.unknown26;
+    right.prev = newPage;
+    if (left.prev) {
+        IndexNode& before = nodes_.get(left.prev);
+        before.next = newPage;
+        before.dirty = true;
+    }
+    if (path[level].index >= k) {
+        path[level].index -= k;
+    } else {
+        path[level].page = newPage;
+    }
+    IndexNode& parent = nodes_.get(path[level - 1].page);
+    const std::size_t at = std::min(path[level - 1].index, parent.entries.size());
+    parent.entries.insert(parent.entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(leftBound));
+    normalise(parent);
+    parent.dirty = true;
+    const bool wentLeft = path[level].page == newPage;
+    if (wentLeft) path[level - 1].index = at;
+    else path[level - 1].index = parent.tail == fullPage ? parent.entries.size() : at + 1;
+}
+
+bool IndexTree::remove(const Bytes& key, std::uint32_t row) {
+    std::vector<Step> path = descend(key, row);
+    {
+        IndexNode& leaf = nodes_.get(path.back().page);
+        const std::size_t at = path.back().index;
+        if (at >= leaf.entries.size() || compare(leaf.entries[at].key, leaf.entries[at].row, key, row) != 0) return false;
+        leaf.entries.erase(leaf.entries.begin() + static_cast<std::ptrdiff_t>(at));
+        leaf.dirty = true;
+    }
+    for (std::size_t level = path.size() - 1;; --level) {
+        IndexNode& n = nodes_.get(path[level].page);
+        const bool empty = n.entries.empty() && !(!n.leaf && n.tail);
+        if (!empty || level == 0) {
+            if (empty) {  // the root of an empty tree is an empty leaf
+                n.leaf = true;
+                n.tail = 0;
+                n.dirty = true;
+            }
+            updateBound(path, level);
+            return true;
+        }
+        // An emptied page other than the root leaves its level and the tree.
+        const std::uint32_t gone = n.page, prev = n.prev, next = n.next;
+        if (prev) { IndexNode& p = nodes_.get(prev); p.next = next; p.dirty = true; }
+        if (next) { IndexNode& q = nodes_.get(next); q.prev = prev; q.dirty = true; }
+        maps_.freePage(gone);
+        IndexNode& parent = nodes_.get(path[level - 1].page);
+        const std::size_t i = path[level - 1].index;
+        if (i < parent.entries.size()) parent.entries.erase(parent.entries.begin() + static_cast<std::ptrdiff_t>(i));
+        else parent.tail = 0;
+        normalise(parent);
+        if (parent.tail && parent.entries.empty()) {
+            const IndexEntry b = boundOf(parent.tail);
+            parent.entries.push_back(IndexEntry{b.key, b.row, parent.tail});
+            parent.tail = 0;
+        }
+        parent.dirty = true;
+        path.resize(level);
+    }
+}
+
+bool IndexTree::containsKey(const Bytes& key) {
+    std::vector<Step> path = descend(key, 0);
+    std::uint32_t page = path.back().page;
+    std::size_t i = path.back().index;
+    for (int hops = 0; hops < 2 && page; ++hops) {
+        IndexNode& n = nodes_.get(page);
+        if (i < n.entries.size()) return n.entries[i].key == key;
+        page = n.next;
+        i = 0;
+    }
+    return false;
+}
+
+void IndexTree::forEach(const std::function<void(const IndexEntry&)>& visit) {
+    std::uint32_t page = root_;
+    for (int depth = 0; depth < 32; ++depth) {
+        IndexNode& n = nodes_.get(page);
+        if (n.leaf) break;
+        page = n.entries.empty() ? n.tail : n.entries.front().child;
+    }
+    while (page) {
+        IndexNode& n = nodes_.get(page);
+        const std::uint32_t next = n.next;
+        for (const auto& e : n.entries) visit(e);
+        page = next;
+    }
+}
+
+}  // namespace tolvane::jet::write

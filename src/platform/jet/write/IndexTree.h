@@ -1,0 +1,101 @@
+#pragma once
+// One index tree (B-tree of index pages) of a table.
+//
+// Page layout: type 0x04 leaf / 0x03 intermediate, free space, TDEF page,
+// 0, previous and next page on the same level, tail page, shared-prefix
+// length, a 453-byte bitmap with a bit at the end offset of every entry, and
+// the entries from offset 0x1E0. A leaf entry is key + data page (3 bytes
+// big-endian) + row; an intermediate entry adds the child page (4 bytes
+// big-endian) and carries the last entry of that child's subtree. An
+// intermediate page with two or more children names the last one only in
+// its tail field.
+//
+// Tree invariants kept by every change: entries strictly ascending by (key,
+// row pointer) within a page and along each level; each level linked
+// through prev/next; the root page never moves (it is named in the TDEF).
+#include "platform/jet/write/UsageMaps.h"
+
+#include <functional>
+
+namespace tolvane::jet::write {
+
+struct IndexEntry {
+    Bytes key;
+    std::uint32_t row = 0;    // data page << 8 | row number
+    std::uint32_t child = 0;  // intermediate pages only
+};
+
+struct IndexNode {
+    std::uint32_t page = 0;
+    bool leaf = true;
+    std::uint32_t prev = 0, next = 0, tail = 0;
+    std::uint8_t unknown26 = 0;
+    std::vector<IndexEntry> entries;
+    bool dirty = false;
+};
+
+// Decoded index pages of every tree of one table. Nodes stay decoded while
+// in use and are encoded back into their pages when evicted or flushed. A
+// reference to a node stays valid for the next kCapacity - 1 node accesses.
+class IndexNodeCache {
+public:
+    static constexpr std::size_t kCapacity = 64;
+    IndexNodeCache(PageStore& store, std::uint32_t tdefPage) : store_(store), tdefPage_(tdefPage) {}
+    IndexNode& get(std::uint32_t page);
+    IndexNode& create(std::uint32_t page, bool leaf);
+    void flush();  // encodes every changed node into the page store
+
+private:
+    struct Held {
+        IndexNode node;
+        std::list<std::uint32_t>::iterator lru;
+    };
+    void encode(const IndexNode& node);
+    void makeRoom();
+    PageStore& store_;
+    std::uint32_t tdefPage_;
+    std::unordered_map<std::uint32_t, Held> nodes_;
+    std::list<std::uint32_t> lru_;
+};
+
+class IndexTree {
+public:
+    IndexTree(IndexNodeCache& nodes, UsageMaps& maps, std::uint32_t rootPage, std::uint32_t mapRow)
+        : nodes_(nodes), maps_(maps), root_(rootPage), mapRow_(mapRow) {}
+
+    void insert(const Bytes& key, std::uint32_t row);
+    // Removes the entry; false when it is not in the tree.
+    bool remove(const Bytes& key, std::uint32_t row);
+    // Whether some entry has exactly these key bytes.
+    bool containsKey(const Bytes& key);
+    // Every leaf entry in order, following the leaf chain.
+    void forEach(const std::function<void(const IndexEntry&)>& visit);
+
+private:
+    struct Step {
+        std::uint32_t page;
+        std::size_t index;  // position of the child taken (entries.size() = tail)
+    };
+    std::vector<Step> descend(const Bytes& key, std::uint32_t row);
+    void split(std::vector<Step>& path, std::size_t level, bool appending);
+    void updateBound(std::vector<Step>& path, std::size_t level);
+    IndexEntry boundOf(std::uint32_t page);
+
+    IndexNodeCache& nodes_;
+    UsageMaps& maps_;
+    std::uint32_t root_;
+    std::uint32_t mapRow_;
+};
+
+// Writes the page image of a node (`page` holds kPageSize bytes).
+void encodeIndexPage(const IndexNode& node, std::uint32_t tdefPage, std::uint8_t* page);
+// Order of entries: key bytes (a prefix sorts first), then data page, then row.
+int compareEntries(const Bytes& aKey, std::uint32_t aRow, const Bytes& bKey, std::uint32_t bRow);
+
+// Index key bytes of one column value: 7F + value for ascending columns, 80 +
+// inverted value for descending ones; a NULL is the single byte 00 (FF).
+Bytes longKey(std::int32_t v, bool ascending = true);
+Bytes textKey(const std::string& utf8, bool ascending = true);
+Bytes nullKey(bool ascending = true);
+
+}  // namespace tolvane::jet::write

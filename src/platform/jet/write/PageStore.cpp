@@ -1,0 +1,200 @@
+#include "platform/jet/write/PageStore.h"
+
+#include "platform/Error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tolvane::jet::write {
+
+namespace {
+constexpr std::uint32_t kReserveChunk = 256;  // pages reserved at a time (1 MiB)
+}
+
+PageStore::PageStore(const std::filesystem::path& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) fail("Cannot open file", errno);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        fd_ = -1;
+        fail("Cannot open file", err);
+    }
+    if (st.st_size % static_cast<off_t>(kPageSize) != 0 || st.st_size < static_cast<off_t>(3 * kPageSize)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw Error("\"" + path.string() + "\" is not a Jet 4 database (its size is not a whole number of pages)");
+    }
+    inode_ = st.st_ino;
+    pageCount_ = committedPageCount_ = diskPageCount_ = static_cast<std::uint32_t>(st.st_size / static_cast<off_t>(kPageSize));
+    reservedBytes_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+PageStore::~PageStore() {
+    if (fd_ >= 0) ::close(fd_);  // without commit: an unclosed store keeps the last committed state
+}
+
+void PageStore::fail(const std::string& what, int err) const {
+    throw Error(what + " \"" + path_.string() + "\". " + std::strerror(err));
+}
+
+PageStore::Slot& PageStore::load(std::uint32_t page) {
+    if (fd_ < 0) throw Error("The database \"" + path_.string() + "\" is closed");
+    if (page >= pageCount_) throw Error("Page " + std::to_string(page) + " lies beyond the end of the database");
+    auto it = slots_.find(page);
+    if (it != slots_.end()) {
+        lru_.splice(lru_.begin(), lru_, it->second.lru);
+        return it->second;
+    }
+    evictIfFull();
+    Slot slot;
+    slot.data = std::make_unique<std::uint8_t[]>(kPageSize);
+    if (page < diskPageCount_) {
+        const off_t at = static_cast<off_t>(page) * static_cast<off_t>(kPageSize);
+        std::size_t done = 0;
+        while (done < kPageSize) {
+            const ssize_t n = ::pread(fd_, slot.data.get() + done, kPageSize - done, at + static_cast<off_t>(done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                fail("Cannot read file", errno);
+            }
+            if (n == 0) {
+                std::memset(slot.data.get() + done, 0, kPageSize - done);  // appended page written early, then cut
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+    } else {
+        std::memset(slot.data.get(), 0, kPageSize);
+    }
+    lru_.push_front(page);
+    slot.lru = lru_.begin();
+    return slots_.emplace(page, std::move(slot)).first->second;
+}
+
+void PageStore::evictIfFull() {
+    if (slots_.size() < kCapacity) return;
+    // Oldest first; changed pages that existed at the last commit stay until
+    // the next commit.
+    for (auto it = std::prev(lru_.end()); slots_.size() >= kCapacity;) {
+        const std::uint32_t victim = *it;
+        Slot& s = slots_.at(victim);
+        const bool atBegin = it == lru_.begin();
+        auto before = atBegin ? it : std::prev(it);
+        if (!(s.dirty && victim < committedPageCount_)) {
+            if (s.dirty) writePage(victim, s.data.get());
+            lru_.erase(it);
+            slots_.erase(victim);
+        }
+        if (atBegin) break;
+        it = before;
+    }
+}
+
+const std::uint8_t* PageStore::read(std::uint32_t page) { return load(page).data.get(); }
+
+std::uint8_t* PageStore::write(std::uint32_t page) {
+    Slot& s = load(page);
+    if (!s.dirty && page < committedPageCount_) ++heldBack_;
+    s.dirty = true;
+    return s.data.get();
+}
+
+void PageStore::reserve(std::uint32_t pages) {
+    const std::uint64_t needed = (static_cast<std::uint64_t>(pageCount_) + pages) * kPageSize;
+    if (needed <= reservedBytes_) return;
+    if (needed > (std::uint64_t{2} << 30)) throw Error("The database \"" + path_.string() + "\" would exceed 2 GB");
+    const std::uint64_t target = std::max<std::uint64_t>(needed, reservedBytes_ + kReserveChunk * kPageSize);
+    const int rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedBytes_),
+                               static_cast<off_t>(target - reservedBytes_));
+    if (rc != 0 && errno != EOPNOTSUPP) {
+        const int err = errno;
+        // A smaller reservation may still fit what this operation needs.
+        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedBytes_),
+                        static_cast<off_t>(needed - reservedBytes_)) != 0)
+            fail("Cannot write to file", err == EOPNOTSUPP ? errno : err);
+        reservedBytes_ = needed;
+        return;
+    }
+    reservedBytes_ = target;
+}
+
+std::uint32_t PageStore::append() {
+    reserve(1);
+    const std::uint32_t page = pageCount_++;
+    Slot& s = load(page);  // beyond what the disk holds: starts zero-filled
+    s.dirty = true;
+    return page;
+}
+
+void PageStore::writePage(std::uint32_t page, const std::uint8_t* data) {
+    const off_t at = static_cast<off_t>(page) * static_cast<off_t>(kPageSize);
+    std::size_t done = 0;
+    while (done < kPageSize) {
+        const ssize_t n = ::pwrite(fd_, data + done, kPageSize - done, at + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("Cannot write to file", errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    diskPageCount_ = std::max(diskPageCount_, page + 1);
+}
+
+void PageStore::checkStillThere() const {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) fail("Cannot write to file", errno);
+    if (static_cast<std::uint64_t>(st.st_ino) != inode_) fail("Cannot write to file", ENOENT);
+}
+
+void PageStore::commit() {
+    if (fd_ < 0) return;
+    checkStillThere();
+    std::vector<std::uint32_t> dirty;
+    for (auto& [page, slot] : slots_)
+        if (slot.dirty) dirty.push_back(page);
+    std::sort(dirty.begin(), dirty.end());
+    // Appended pages first: until the pages that existed before are
+    // rewritten, nothing refers to them, so a failure here leaves the last
+    // committed database as it was.
+    auto firstOld = std::partition(dirty.begin(), dirty.end(), [&](std::uint32_t p) { return p >= committedPageCount_; });
+    std::sort(dirty.begin(), firstOld);
+    for (auto it = dirty.begin(); it != firstOld; ++it) {
+        writePage(*it, slots_.at(*it).data.get());
+        slots_.at(*it).dirty = false;
+    }
+    // Pages written early may stand beyond pages never written at all; make
+    // the file exactly pageCount_ pages long.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail("Cannot write to file", errno);
+    const off_t size = static_cast<off_t>(pageCount_) * static_cast<off_t>(kPageSize);
+    if (st.st_size < size && ::ftruncate(fd_, size) != 0) fail("Cannot write to file", errno);
+    if (::fdatasync(fd_) != 0) fail("Cannot write to file", errno);
+    std::sort(firstOld, dirty.end());
+    for (auto it = firstOld; it != dirty.end(); ++it) {
+        writePage(*it, slots_.at(*it).data.get());
+        slots_.at(*it).dirty = false;
+    }
+    if (::fdatasync(fd_) != 0) fail("Cannot write to file", errno);
+    committedPageCount_ = pageCount_;
+    heldBack_ = 0;
+}
+
+bool PageStore::wantsCommit() const { return heldBack_ > kCapacity / 2; }
+
+void PageStore::close() {
+    if (fd_ < 0) return;
+    commit();
+    ::close(fd_);
+    fd_ = -1;
+    slots_.clear();
+    lru_.clear();
+}
+
+}  // namespace tolvane::jet::write

@@ -1,0 +1,79 @@
+#pragma once
+// The writer's page cache over one database file.
+//
+// Invariants:
+//  - The file on disk always holds a complete, consistent database: the one
+//    written by the last successful commit(). Pages changed since then live
+//    only in the cache, except pages appended since the last commit, which
+//    may be written early (nothing on disk refers to them yet).
+//  - A changed page that existed at the last commit is never written on its
+//    own and never evicted: it stays in the cache until the next commit.
+//    Callers commit between operations when wantsCommit() says so, which
+//    bounds the cache.
+//  - Disk space for appended pages is reserved (fallocate) before the pages
+//    are handed out, so an operation that has called reserve() cannot fail
+//    half-way for lack of space; the reservation fails instead, with the
+//    system's reason, before anything changed.
+//  - A pointer returned by read()/write() stays valid for the next
+//    kCapacity - 1 page accesses.
+#include "platform/jet/write/Bytes.h"
+
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <unordered_map>
+
+namespace tolvane::jet::write {
+
+class PageStore {
+public:
+    static constexpr std::size_t kCapacity = 2048;
+
+    // Opens an existing database file for reading and writing.
+    explicit PageStore(const std::filesystem::path& path);
+    ~PageStore();
+    PageStore(const PageStore&) = delete;
+    PageStore& operator=(const PageStore&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::uint32_t pageCount() const { return pageCount_; }
+
+    const std::uint8_t* read(std::uint32_t page);
+    std::uint8_t* write(std::uint32_t page);  // marks the page changed
+    // A new zero-filled page at the end of the file (changed, not yet on disk).
+    std::uint32_t append();
+    // Makes sure that `pages` more pages can be appended without running out
+    // of disk space.
+    void reserve(std::uint32_t pages);
+
+    // Writes every changed page, appended ones first, and syncs the file.
+    void commit();
+    void close();  // commit, then release the file; idempotent
+    bool wantsCommit() const;  // many changed pages are held back
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    struct Slot {
+        std::unique_ptr<std::uint8_t[]> data;
+        bool dirty = false;
+        std::list<std::uint32_t>::iterator lru;
+    };
+    Slot& load(std::uint32_t page);
+    void evictIfFull();
+    void writePage(std::uint32_t page, const std::uint8_t* data);
+    [[noreturn]] void fail(const std::string& what, int err) const;
+    void checkStillThere() const;
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::uint32_t pageCount_ = 0;
+    std::uint32_t committedPageCount_ = 0;  // pages that existed at the last commit
+    std::size_t heldBack_ = 0;              // changed pages that existed at the last commit
+    std::uint32_t diskPageCount_ = 0;       // pages the file physically holds
+    std::uint64_t reservedBytes_ = 0;
+    std::uint64_t inode_ = 0;
+    std::unordered_map<std::uint32_t, Slot> slots_;
+    std::list<std::uint32_t> lru_;  // most recent first
+};
+
+}  // namespace tolvane::jet::write

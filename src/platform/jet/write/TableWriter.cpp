@@ -1,0 +1,300 @@
+#include "platform/Error.h"
+#include "platform/jet/write/DataPage.h"
+#include "platform/jet/write/DatabaseWriter.h"
+#include "platform/jet/write/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
+namespace tolvane::jet {
+
+using namespace write;
+
+namespace {
+
+// The reserve taken before each insert: a data page, a usage-map page, and
+// for each index a split at every level plus a new root level.
+constexpr std::uint32_t kPagesPerInsertReserve = 32;
+
+Bytes readDefinition(PageStore& store, std::uint32_t tdefPage) {
+    Bytes def;
+    std::uint32_t page = tdefPage;
+    for (int n = 0; page != 0; ++n) {
+        if (n > 64) throw Error("Damaged table definition");
+        const std::uint8_t* p = store.read(page);
+        if (p[0] != 0x02) throw Error("Page " + std::to_string(page) + " is not a table definition");
+        if (n == 0) def.assign(p, p + kPageSize);
+        else def.insert(def.end(), p + 8, p + kPageSize);
+        page = getU32(p + 4);
+    }
+    const std::size_t length = getU32(&def[8]);
+    if (length < 63 || length > def.size()) throw Error("Damaged table definition");
+    def.resize(length);
+    return def;
+}
+
+std::int64_t parseInteger(const std::string& text, const std::string& column) {
+    std::int64_t v = 0;
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (b != e && *b == '+') ++b;
+    auto [ptr, ec] = std::from_chars(b, e, v);
+    if (ec != std::errc() || ptr != e || b == e) throw Error("\"" + text + "\" is not a whole number (column " + column + ")");
+    return v;
+}
+
+}  // namespace
+
+TableWriter::TableWriter(PageStore& store, UsageMaps& maps, std::string name, std::uint32_t tdefPage)
+    : store_(store), maps_(maps), name_(std::move(name)), tdefPage_(tdefPage),
+      spec_(parseTableDefinition(readDefinition(store, tdefPage))), nodes_(store, tdefPage) {
+    for (const auto& ri : spec_.realIndexes) {
+        trees_.emplace_back(nodes_, maps_, ri.rootPage, ri.usageMap);
+        for (const auto& ic : ri.columns)
+            if (!spec_.columnByNumber(ic.column)) throw Error("Damaged index definition in table " + name_);
+    }
+    // New rows go to the newest page of the free-space map, as long as it
+    // is one of this table's data pages.
+    const std::vector<std::uint32_t> free = maps_.pages(spec_.freeMap);
+    if (!free.empty() && free.back() < store_.pageCount() && isTablePage(store_.read(free.back())))
+        insertPage_ = free.back();
+}
+
+bool TableWriter::isTablePage(const std::uint8_t* page) const { return page[0] == 0x01 && getU32(page + 4) == tdefPage_; }
+
+RowValues TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber) const {
+    RowValues row(spec_.maxColumns);
+    for (const auto& [name, text] : values) {
+        const ColumnSpec* c = nullptr;
+        for (const auto& col : spec_.columns)
+            if (col.name.size() == name.size() &&
+                std::equal(name.begin(), name.end(), col.name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+                c = &col;
+        if (!c) throw Error("Table " + name_ + " has no column " + name);
+        if (row[c->number]) throw Error("Column " + c->name + " is given twice");
+        if (c->flags & kColumnAutoNumber) throw Error("Column " + c->name + " is filled by the database");
+        switch (c->type) {
+        case kText: {
+            Bytes ucs = utf8ToUcs2(text);
+            if (ucs.size() > c->length) throw Error("The value is too long for column " + c->name);
+            row[c->number] = encodeTextValue(text, c->extraFlags & kColumnCompressedUnicode);
+            break;
+        }
+        case kLong: {
+            const std::int64_t v = parseInteger(text, c->name);
+            if (v < INT32_MIN || v > INT32_MAX) throw Error("The value is out of range for column " + c->name);
+            row[c->number] = encodeLong(static_cast<std::int32_t>(v));
+            break;
+        }
+        case kInteger: {
+            const std::int64_t v = parseInteger(text, c->name);
+            if (v < INT16_MIN || v > INT16_MAX) throw Error("The value is out of range for column " + c->name);
+            row[c->number] = encodeShort(static_cast<std::int16_t>(v));
+            break;
+        }
+        case kByte: {
+            const std::int64_t v = parseInteger(text, c->name);
+            if (v < 0 || v > 255) throw Error("The value is out of range for column " + c->name);
+            row[c->number] = Bytes{static_cast<std::uint8_t>(v)};
+            break;
+        }
+        default:
+            throw Error("Values of column " + c->name + " cannot be written by this engine (type " +
+                        std::to_string(c->type) + ")");
+        }
+    }
+    autoNumber = spec_.autoNumber;
+    for (const auto& c : spec_.columns) {
+        if (c.type == kBoolean && !row[c.number]) row[c.number] = Bytes{0};
+        if ((c.flags & kColumnAutoNumber) && c.type == kLong) {
+            if (autoNumber >= static_cast<std::uint32_t>(INT32_MAX)) throw Error("The AutoNumber of table " + name_ + " is used up");
+            ++autoNumber;
+            row[c.number] = encodeLong(static_cast<std::int32_t>(autoNumber));
+        }
+    }
+    return row;
+}
+
+std::vector<std::optional<Bytes>> TableWriter::indexKeys(const RowValues& row) const {
+    std::vector<std::optional<Bytes>> keys;
+    for (const auto& ri : spec_.realIndexes) {
+        Bytes key;
+        bool allNull = true;
+        for (const auto& ic : ri.columns) {
+            const ColumnSpec& c = *spec_.columnByNumber(ic.column);
+            const auto& v = ic.column < row.size() ? row[ic.column] : std::optional<Bytes>{};
+            if (!v) {
+                if (ri.flags & (kIndexRequired)) throw Error("Column " + c.name + " must have a value (index)");
+                appendBytes(key, nullKey(ic.ascending));
+                continue;
+            }
+            allNull = false;
+            if (c.type == kLong) appendBytes(key, longKey(static_cast<std::int32_t>(getU32(v->data())), ic.ascending));
+            else if (c.type == kText) appendBytes(key, textKey(decodeTextValue(v->data(), v->size()), ic.ascending));
+            else throw Error("Indexes on column " + c.name + " cannot be maintained by this engine");
+        }
+        if (allNull && (ri.flags & kIndexIgnoreNulls)) keys.emplace_back();
+        else keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+std::uint32_t TableWriter::pageWithRoom(std::size_t rowLength) {
+    if (insertPage_ && rowFits(store_.read(insertPage_), rowLength)) return insertPage_;
+    const std::uint32_t page = maps_.allocatePage();
+    initDataPage(store_.write(page), tdefPage_);
+    maps_.add(spec_.ownedMap, page);
+    // The free-space map lists only the page that new rows go to.
+    if (insertPage_) maps_.remove(spec_.freeMap, insertPage_);
+    maps_.add(spec_.freeMap, page);
+    insertPage_ = page;
+    return page;
+}
+
+RowLocation TableWriter::insertRow(const ColumnValues& values) {
+    std::uint32_t autoNumber = 0;
+    const RowValues row = buildRow(values, autoNumber);
+    const Bytes encoded = encodeRow(spec_, row);
+    const auto keys = indexKeys(row);
+    std::vector<bool> newKey(keys.size(), false);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i]) continue;
+        newKey[i] = !trees_[i].containsKey(*keys[i]);
+        if (!newKey[i] && (spec_.realIndexes[i].flags & kIndexUnique))
+            throw Error("The row would duplicate a key of a unique index of table " + name_);
+    }
+    store_.reserve(kPagesPerInsertReserve);
+    // From here on nothing can fail for want of room.
+    const std::uint32_t page = pageWithRoom(encoded.size());
+    const std::size_t slot = addRow(store_.write(page), encoded.data(), encoded.size());
+    const std::uint32_t pointer = rowPointer(page, static_cast<std::uint32_t>(slot));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i]) continue;
+        trees_[i].insert(*keys[i], pointer);
+        if (newKey[i]) ++spec_.realIndexes[i].uniqueCount;
+    }
+    ++spec_.rowCount;
+    spec_.autoNumber = autoNumber;
+    changed_ = true;
+    afterOperation();
+    return {page, static_cast<std::uint32_t>(slot)};
+}
+
+void TableWriter::forEachRow(const std::function<void(RowLocation, const RowValues&)>& visit) {
+    for (std::uint32_t page : maps_.pages(spec_.ownedMap)) {
+        if (page >= store_.pageCount()) continue;
+        const std::uint8_t* p = store_.read(page);
+        if (!isTablePage(p)) continue;
+        const std::size_t n = slotCount(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            p = store_.read(page);
+            const RowSpan s = rowSpan(p, i);
+            if (s.flags & kSlotDeleted) continue;
+            if (s.flags & kSlotOverflow) {
+                // Overflow pointer: the row lives elsewhere.
+                const std::uint32_t target = getU32(p + s.start);
+                const std::uint8_t* q = store_.read(target >> 8);
+                const RowSpan t = rowSpan(q, target & 0xFF);
+                visit({page, static_cast<std::uint32_t>(i)}, decodeRow(spec_, q + t.start, t.length));
+                continue;
+            }
+            visit({page, static_cast<std::uint32_t>(i)}, decodeRow(spec_, p + s.start, s.length));
+        }
+    }
+}
+
+void TableWriter::forEachIndexEntry(std::size_t index, const std::function<void(const IndexEntry&)>& visit) {
+    if (index >= trees_.size()) throw Error("No such index");
+    trees_[index].forEach(visit);
+}
+
+std::optional<std::string> TableWriter::textOf(const RowValues& row, const std::string& column) const {
+    const ColumnSpec* c = spec_.column(column);
+    if (!c) throw Error("Table " + name_ + " has no column " + column);
+    if (c->number >= row.size() || !row[c->number]) return std::nullopt;
+    const Bytes& v = *row[c->number];
+    if (c->type == kText || c->type == kMemo) return decodeTextValue(v.data(), v.size());
+    if (c->type == kLong) return std::to_string(static_cast<std::int32_t>(getU32(v.data())));
+    throw Error("Column " + column + " is not text");
+}
+
+std::optional<RowLocation> TableWriter::findFirst(const std::string& column, const std::string& text) {
+    const ColumnSpec* c = spec_.column(column);
+    if (!c) throw Error("Table " + name_ + " has no column " + column);
+    const Bytes stored = c->type == kText ? encodeTextValue(text, c->extraFlags & kColumnCompressedUnicode) : Bytes{};
+    std::optional<RowLocation> found;
+    struct Stop {};
+    try {
+        forEachRow([&](RowLocation at, const RowValues& row) {
+            if (c->number >= row.size() || !row[c->number]) return;
+            const Bytes& v = *row[c->number];
+            // Two values in the plain compressed form (no mode switches) are
+            // equal exactly when their bytes are; any other form is decoded.
+            const auto plainCompressed = [](const Bytes& b) {
+                return b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE && std::find(b.begin() + 2, b.end(), 0) == b.end();
+            };
+            const bool equal = v == stored || (!(plainCompressed(v) && plainCompressed(stored)) && textOf(row, column) == text);
+            if (equal) {
+                found = at;
+                throw Stop{};
+            }
+        });
+    } catch (const Stop&) {
+    }
+    return found;
+}
+
+void TableWriter::deleteRow(RowLocation at) {
+    if (at.page >= store_.pageCount() || !isTablePage(store_.read(at.page)))
+        throw Error("Page " + std::to_string(at.page) + " holds no rows of table " + name_);
+    const std::uint8_t* p = store_.read(at.page);
+    const RowSpan s = rowSpan(p, at.row);
+    if (s.flags & (kSlotDeleted | kSlotOverflow)) throw Error("That row of table " + name_ + " does not exist");
+    const RowValues row = decodeRow(spec_, p + s.start, s.length);
+    const auto keys = indexKeys(row);
+    const std::uint32_t pointer = rowPointer(at.page, at.row);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!keys[i]) continue;
+        if (!trees_[i].remove(*keys[i], pointer)) {
+            // The key could not be rebuilt as stored: find the entry by its row.
+            std::optional<IndexEntry> entry;
+            trees_[i].forEach([&](const IndexEntry& e) {
+                if (e.row == pointer) entry = e;
+            });
+            if (entry) trees_[i].remove(entry->key, pointer);
+        }
+    }
+    write::deleteRow(store_.write(at.page), at.row);
+    --spec_.rowCount;
+    changed_ = true;
+    afterOperation();
+}
+
+void TableWriter::afterOperation() {
+    if (!store_.wantsCommit()) return;
+    if (commit_) {
+        commit_();
+    } else {
+        flush();
+        store_.commit();
+    }
+}
+
+void TableWriter::flush() {
+    nodes_.flush();
+    if (!changed_) return;
+    std::uint8_t* p = store_.write(tdefPage_);
+    putU32(p + kTdefRowCount, spec_.rowCount);
+    putU32(p + kTdefAutoNumber, spec_.autoNumber);
+    for (std::size_t i = 0; i < spec_.realIndexes.size(); ++i) {
+        putU32(p + kTdefIndexCounters + 12 * i, spec_.realIndexes[i].rowsCounter);
+        putU32(p + kTdefIndexCounters + 12 * i + 4, spec_.realIndexes[i].uniqueCount);
+    }
+    changed_ = false;
+}
+
+RowLocation insertRow(TableWriter& table, const ColumnValues& values) { return table.insertRow(values); }
+void deleteRow(TableWriter& table, RowLocation at) { table.deleteRow(at); }
+
+}  // namespace tolvane::jet
