@@ -21,6 +21,7 @@
 //    beyond it are harmless: nothing refers to them).
 //  - Pages are only ever appended; an index page emptied by a delete is
 //    marked free in the global map and left where it is.
+#include "platform/jet/RowLocation.h"
 #include "platform/jet/write/IndexTree.h"
 #include "platform/jet/write/RowCodec.h"
 
@@ -33,13 +34,6 @@
 #include <vector>
 
 namespace tolvane::jet {
-
-// A row's address: its data page and its slot on that page.
-struct RowLocation {
-    std::uint32_t page = 0;
-    std::uint32_t row = 0;
-    bool operator==(const RowLocation&) const = default;
-};
 
 // Column name and value as UTF-8 text; columns not named are NULL, except an
 // AutoNumber column, which the table fills.

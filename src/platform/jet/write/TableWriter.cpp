@@ -178,7 +178,7 @@ RowLocation TableWriter::insertRow(const ColumnValues& values) {
     spec_.autoNumber = autoNumber;
     changed_ = true;
     afterOperation();
-    return {page, static_cast<std::uint32_t>(slot)};
+    return {page, static_cast<std::uint16_t>(slot)};
 }
 
 void TableWriter::forEachRow(const std::function<void(RowLocation, const RowValues&)>& visit) {
@@ -196,10 +196,10 @@ void TableWriter::forEachRow(const std::function<void(RowLocation, const RowValu
                 const std::uint32_t target = getU32(p + s.start);
                 const std::uint8_t* q = store_.read(target >> 8);
                 const RowSpan t = rowSpan(q, target & 0xFF);
-                visit({page, static_cast<std::uint32_t>(i)}, decodeRow(spec_, q + t.start, t.length));
+                visit({page, static_cast<std::uint16_t>(i)}, decodeRow(spec_, q + t.start, t.length));
                 continue;
             }
-            visit({page, static_cast<std::uint32_t>(i)}, decodeRow(spec_, p + s.start, s.length));
+            visit({page, static_cast<std::uint16_t>(i)}, decodeRow(spec_, p + s.start, s.length));
         }
     }
 }
