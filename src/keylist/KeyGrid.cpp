@@ -1,15 +1,69 @@
 #include "keylist/KeyGrid.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/CodePage.h"
+#include "platform/Error.h"
 
 namespace tolvane::keylist {
+namespace {
+
+constexpr std::uint32_t kEmpty = 0;
+constexpr std::uint32_t kSuffixOnly = 1;
+constexpr std::uint32_t kFirstEntry = 2;  // the arena's first two bytes are never an entry
+constexpr std::uint32_t kNumberBit = 0x80000000u;
+constexpr std::uint32_t kNumberSuffixBit = 0x40000000u;
+constexpr std::uint32_t kNumberMask = 0x3FFFFFFFu;
+constexpr std::uint32_t kTailBit = 0x80000000u;
+constexpr std::uint32_t kCountMask = 0x7FFFFFFFu;
+constexpr std::size_t kArenaLimit = 0x7FFFFFF0u;  // offsets must leave the number bit free
+
+constexpr unsigned char kFlagSuffix = 1;
+constexpr unsigned char kFlagNonAscii = 2;
+constexpr unsigned char kFlagMarkup = 4;
+constexpr unsigned kInlineLengthMax = 30;  // 31 in the length bits: LEB128 length follows
+
+bool isNumber(std::uint32_t ref) { return (ref & kNumberBit) != 0; }
+
+// 1 to 9 decimal digits without a leading zero: kept in the reference itself.
+bool smallNumber(std::string_view s, std::uint32_t& value) {
+    if (s.empty() || s.size() > 9 || (s[0] == '0' && s.size() > 1)) return false;
+    std::uint32_t v = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return false;
+        v = v * 10 + static_cast<std::uint32_t>(ch - '0');
+    }
+    value = v;
+    return true;
+}
+
+unsigned char flagsOf(std::string_view s) {
+    unsigned char f = 0;
+    for (char ch : s) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80) f |= kFlagNonAscii;
+        else if (b == '<' || b == '>') f |= kFlagMarkup;
+    }
+    return f;
+}
+
+QString fromStored(std::string_view s, bool nonAscii) {
+    const auto n = static_cast<qsizetype>(s.size());
+    return nonAscii ? QString::fromUtf8(s.data(), n) : QString::fromLatin1(s.data(), n);
+}
+
+}  // namespace
 
 QString stripMarkup(QStringView input) {
     // 1. <BR> and <HR>, in any letter case, become CR LF.
     QString text = input.toString();
     text.replace(QLatin1String("<BR>"), QLatin1String("\r\n"), Qt::CaseInsensitive);
     text.replace(QLatin1String("<HR>"), QLatin1String("\r\n"), Qt::CaseInsensitive);
-    // 2./3. Remove every "<...>"; an unclosed "<" keeps the rest as it is.
+    // 2./3. Remove every "<...>"; an unclosed "<" keeps the rest as it is. The
+    // ">" is searched from the start of the rest, not from the "<": a ">"
+    // before the "<" cuts there (so "a>b<c>" strips to "a>bb"), as the
+    // grid always did; stored digests depend on it.
     QString result;
     QStringView rest(text);
     for (;;) {
@@ -32,64 +86,244 @@ KeyGrid& mainKeyGrid() {
     return grid;
 }
 
-KeyGrid::KeyGrid() { resize(7, 2); }
+KeyGrid::KeyGrid() { Reset(7, 2); }
 
-void KeyGrid::resize(int cols, int rows) {
-    if (cols < 0) cols = 0;
-    if (rows < 0) rows = 0;
-    std::vector<CellData> next(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
-    const int keepCols = std::min(cols, cols_);
-    const int keepRows = std::min(rows, rows_);
-    for (int r = 0; r < keepRows; ++r)
-        for (int c = 0; c < keepCols; ++c)
-            next[static_cast<std::size_t>(r) * cols + c] = std::move(cells_[static_cast<std::size_t>(r) * cols_ + c]);
-    cells_ = std::move(next);
+void KeyGrid::Reset(int cols, int rows) {
+    spans_.clear();
+    refs_.clear();
+    arena_.clear();
+    arena_.resize(kFirstEntry);
+    cols_ = std::max(cols, 0);
+    SetRowCount(rows);
+}
+
+std::size_t KeyGrid::StorageBytes() const {
+    return spans_.size() * sizeof(RowSpan) + refs_.size() * sizeof(Ref) + arena_.size();
+}
+
+void KeyGrid::SetRowCount(int rows) {
+    rows = std::max(rows, 0);
+    const auto n = static_cast<std::size_t>(rows);
+    const std::size_t old = spans_.size();
+    spans_.resize(n);
+    for (std::size_t r = old; r < n; ++r) spans_[r] = RowSpan{static_cast<std::uint32_t>(refs_.size()), 0};
+}
+
+void KeyGrid::SetColCount(int cols) { changeColCount(std::max(cols, 0)); }
+
+void KeyGrid::changeColCount(int cols) {
+    if (cols == cols_) return;
+    // A tail flag covers the cells up to the column count, so before the count
+    // moves, the tail's cells that stay in range become real cells.
+    const auto keep = static_cast<std::uint32_t>(std::min(cols, cols_));
+    for (std::size_t r = 0; r < spans_.size(); ++r) {
+        RowSpan& s = spans_[r];
+        if (s.count & kTailBit) {
+            s.count &= kCountMask;
+            if (s.count < keep) {
+                const std::uint32_t from = s.count;
+                extendRow(static_cast<int>(r), keep);
+                for (std::uint32_t c = from; c < keep; ++c) refs_[spans_[r].first + c] = kSuffixOnly;
+            }
+        }
+        if (spans_[r].count > keep) spans_[r].count = keep;
+    }
     cols_ = cols;
-    rows_ = rows;
 }
 
-void KeyGrid::SetColCount(int cols) { resize(cols, rows_); }
-void KeyGrid::SetRowCount(int rows) { resize(cols_, rows); }
-
-const KeyGrid::CellData* KeyGrid::at(int col, int row) const {
-    if (col < 0 || row < 0 || col >= cols_ || row >= rows_) return nullptr;
-    return &cells_[static_cast<std::size_t>(row) * cols_ + col];
+KeyGrid::Ref KeyGrid::refAt(int col, int row) const {
+    if (col < 0 || row < 0 || col >= cols_ || row >= RowCount()) return kEmpty;
+    const RowSpan& s = spans_[static_cast<std::size_t>(row)];
+    const std::uint32_t count = s.count & kCountMask;
+    if (static_cast<std::uint32_t>(col) < count) return refs_[s.first + static_cast<std::uint32_t>(col)];
+    return (s.count & kTailBit) ? kSuffixOnly : kEmpty;
 }
 
-KeyGrid::CellData& KeyGrid::mut(int col, int row) {
-    if (col >= cols_ || row >= rows_) resize(std::max(cols_, col + 1), std::max(rows_, row + 1));
-    return cells_[static_cast<std::size_t>(row) * cols_ + col];
+void KeyGrid::view(Ref ref, CellView& out) const {
+    out = CellView{};
+    if (ref == kEmpty) return;
+    if (ref == kSuffixOnly) {
+        out.suffix = true;
+        return;
+    }
+    if (isNumber(ref)) {
+        std::uint32_t v = ref & kNumberMask;
+        char* end = out.digits + sizeof out.digits;
+        char* p = end;
+        do {
+            *--p = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+        out.text = std::string_view(p, static_cast<std::size_t>(end - p));
+        out.suffix = (ref & kNumberSuffixBit) != 0;
+        return;
+    }
+    const auto* a = reinterpret_cast<const unsigned char*>(arena_.data());
+    std::size_t pos = ref;
+    const unsigned char header = a[pos++];
+    std::size_t len = header >> 3;
+    if (len > kInlineLengthMax) {
+        len = 0;
+        for (unsigned shift = 0;; shift += 7) {
+            const unsigned char b = a[pos++];
+            len |= static_cast<std::size_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) break;
+        }
+    }
+    out.text = std::string_view(arena_.data() + pos, len);
+    out.suffix = header & kFlagSuffix;
+    out.nonAscii = header & kFlagNonAscii;
+    out.markup = header & kFlagMarkup;
+}
+
+KeyGrid::Ref KeyGrid::storeText(std::string_view s, bool suffix) {
+    if (s.empty()) return suffix ? kSuffixOnly : kEmpty;
+    std::uint32_t number = 0;
+    if (smallNumber(s, number)) return kNumberBit | (suffix ? kNumberSuffixBit : 0) | number;
+    if (arena_.size() + s.size() + 11 > kArenaLimit) throw Error("The key grid cannot hold that much text.");
+    const auto ref = static_cast<Ref>(arena_.size());
+    const unsigned char flags = static_cast<unsigned char>(flagsOf(s) | (suffix ? kFlagSuffix : 0));
+    unsigned char head[11];
+    std::size_t h = 0;
+    if (s.size() <= kInlineLengthMax) {
+        head[h++] = static_cast<unsigned char>((s.size() << 3) | flags);
+    } else {
+        head[h++] = static_cast<unsigned char>((31u << 3) | flags);
+        std::size_t len = s.size();
+        do {
+            unsigned char b = len & 0x7F;
+            len >>= 7;
+            if (len) b |= 0x80;
+            head[h++] = b;
+        } while (len);
+    }
+    arena_.ensureRoom(h + s.size());
+    arena_.append(reinterpret_cast<const char*>(head), h);
+    arena_.append(s.data(), s.size());
+    return ref;
+}
+
+void KeyGrid::extendRow(int row, std::uint32_t newCount) {
+    RowSpan& s = spans_[static_cast<std::size_t>(row)];
+    const std::uint32_t count = s.count & kCountMask;
+    if (newCount <= count) return;
+    const Ref fill = (s.count & kTailBit) ? kSuffixOnly : kEmpty;
+    if (refs_.size() + newCount > std::numeric_limits<std::uint32_t>::max())
+        throw Error("The key grid cannot hold that many cells.");
+    if (s.first + count != refs_.size()) {
+        // Not the last span: move it to the end (its old place is left unused;
+        // the import fills rows in order, so this happens only for other writers).
+        refs_.ensureRoom(newCount);
+        const auto first = static_cast<std::uint32_t>(refs_.size());
+        refs_.append(refs_.data() + s.first, count);
+        s.first = first;
+    }
+    refs_.ensureRoom(newCount - count);
+    for (std::uint32_t c = count; c < newCount; ++c) refs_.push_back(fill);
+    s.count = (s.count & kTailBit) | newCount;
+}
+
+void KeyGrid::place(int col, int row, Ref ref) {
+    if (col < 0 || row < 0) return;
+    if (row >= RowCount()) SetRowCount(row + 1);
+    if (col >= cols_) changeColCount(col + 1);
+    RowSpan& s = spans_[static_cast<std::size_t>(row)];
+    const auto c = static_cast<std::uint32_t>(col);
+    if (c >= (s.count & kCountMask)) {
+        const Ref fill = (s.count & kTailBit) ? kSuffixOnly : kEmpty;
+        if (ref == fill) return;  // already what the cell holds
+        extendRow(row, c + 1);
+    }
+    refs_[spans_[static_cast<std::size_t>(row)].first + c] = ref;
 }
 
 QString KeyGrid::Cell(int col, int row) const {
-    const CellData* c = at(col, row);
-    if (!c) return {};
-    return c->suffix ? c->text + centringSuffix() : c->text;
+    CellView v;
+    view(refAt(col, row), v);
+    QString text = fromStored(v.text, v.nonAscii);
+    if (v.suffix) text += centringSuffix();
+    return text;
 }
 
 void KeyGrid::SetCell(int col, int row, QStringView text) {
     if (col < 0 || row < 0) return;
-    CellData& c = mut(col, row);
-    c.text = text.toString();
-    c.suffix = false;
+    const QByteArray utf8 = text.toUtf8();
+    SetCellUtf8(col, row, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+void KeyGrid::SetCellUtf8(int col, int row, std::string_view utf8) {
+    if (col < 0 || row < 0) return;
+    place(col, row, storeText(utf8, false));
+}
+
+KeyGrid::Ref KeyGrid::withSuffix(Ref ref) {
+    if (ref == kEmpty) return kSuffixOnly;
+    if (isNumber(ref) && !(ref & kNumberSuffixBit)) return ref | kNumberSuffixBit;
+    if (!isNumber(ref) && ref != kSuffixOnly) {
+        auto& header = reinterpret_cast<unsigned char&>(arena_[ref]);
+        if (!(header & kFlagSuffix)) {
+            header |= kFlagSuffix;  // an entry belongs to one cell: flag it in place
+            return ref;
+        }
+    }
+    // The text already carries a suffix: the second one becomes part of the text.
+    CellView v;
+    view(ref, v);
+    std::string text(v.text);
+    text += kCentringSuffixUtf8;
+    return storeText(text, true);
 }
 
 void KeyGrid::AppendCentringSuffix(int col, int row) {
     if (col < 0 || row < 0) return;
-    CellData& c = mut(col, row);
-    if (c.suffix) c.text += centringSuffix();
-    c.suffix = true;
+    place(col, row, withSuffix(refAt(col, row)));
+}
+
+void KeyGrid::AppendCentringSuffixToRow(int row, int firstCol) {
+    if (row < 0 || row >= RowCount()) return;
+    firstCol = std::max(firstCol, 0);
+    if (firstCol >= cols_) return;
+    RowSpan& s = spans_[static_cast<std::size_t>(row)];
+    if ((s.count & kTailBit) || (s.count & kCountMask) < static_cast<std::uint32_t>(firstCol)) {
+        for (int c = firstCol; c < cols_; ++c) AppendCentringSuffix(c, row);
+        return;
+    }
+    const std::uint32_t count = s.count & kCountMask;
+    for (std::uint32_t c = static_cast<std::uint32_t>(firstCol); c < count; ++c) {
+        Ref& ref = refs_[s.first + c];
+        ref = withSuffix(ref);
+    }
+    if (count < static_cast<std::uint32_t>(cols_)) s.count |= kTailBit;
 }
 
 QString KeyGrid::GetStrippedCell(int col, int row) const {
-    const CellData* c = at(col, row);
-    if (!c) return {};
-    // The suffix strips to nothing unless the text holds a "<" of its own.
-    if (!c->text.contains(QLatin1Char('<')) && !c->text.contains(QLatin1Char('>'))) return c->text;
+    CellView v;
+    view(refAt(col, row), v);
+    // Without "<" or ">" in the text, the suffix is the only markup and strips
+    // to nothing: the stored text is the answer.
+    if (!v.markup) return fromStored(v.text, v.nonAscii);
     return stripMarkup(Cell(col, row));
 }
 
+void KeyGrid::AppendStrippedUtf8(int col, int row, std::string& out) const {
+    CellView v;
+    view(refAt(col, row), v);
+    if (!v.markup) {
+        out.append(v.text);
+        return;
+    }
+    const QByteArray s = GetStrippedCell(col, row).toUtf8();
+    out.append(s.constData(), static_cast<std::size_t>(s.size()));
+}
+
 void KeyGrid::AppendStrippedAnsi(int col, int row, std::string& out) const {
+    CellView v;
+    view(refAt(col, row), v);
+    if (!v.markup) {
+        if (v.nonAscii) platform::appendAnsiFromUtf8(v.text, out);
+        else out.append(v.text);
+        return;
+    }
     platform::appendAnsi(GetStrippedCell(col, row), out);
 }
 
@@ -103,6 +337,11 @@ std::string KeyGrid::RowTextAnsi(int row) const {
     std::string out;
     for (int c = 1; c < cols_; ++c) AppendStrippedAnsi(c, row, out);
     return out;
+}
+
+void KeyGrid::SetCsvOrigin(int col, int row) {
+    csvOriginCol_ = std::max(col, 0);
+    csvOriginRow_ = std::max(row, 0);
 }
 
 }  // namespace tolvane::keylist

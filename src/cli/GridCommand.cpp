@@ -1,0 +1,62 @@
+// tolvane-cli grid FILE: imports FILE as "Load CSV/TXT..." does and prints the
+// grid: "<columns> <rows>", then each data row's stripped key texts joined by
+// TAB, with backslash, TAB, CR and LF escaped. UTF-8, LF line ends.
+#include <QString>
+#include <cstdio>
+#include <string>
+
+#include "cli/Command.h"
+#include "keylist/Import.h"
+#include "keylist/KeyGrid.h"
+
+namespace tolvane::cli {
+namespace {
+
+void appendEscaped(std::string_view text, std::string& out) {
+    for (char ch : text) {
+        switch (ch) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out.push_back(ch);
+        }
+    }
+}
+
+int runGrid(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "Usage: tolvane-cli grid FILE\n");
+        return kExitError;
+    }
+    keylist::KeyGrid grid;
+    try {
+        keylist::loadKeyFile(grid, QString::fromStdString(args[0]));
+    } catch (const keylist::ImportError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return kExitNo;
+    }
+    std::string out = std::to_string(grid.ColCount()) + " " + std::to_string(grid.RowCount()) + "\n";
+    std::string cell;
+    constexpr std::size_t kFlushAt = 1 << 20;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        for (int c = 1; c < grid.ColCount(); ++c) {
+            if (c > 1) out.push_back('\t');
+            cell.clear();
+            grid.AppendStrippedUtf8(c, r, cell);
+            appendEscaped(cell, out);
+        }
+        out.push_back('\n');
+        if (out.size() >= kFlushAt) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            out.clear();
+        }
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+}
+
+const CommandRegistration kGrid("grid", "grid FILE   load FILE as \"Load CSV/TXT...\" does and print the grid", runGrid);
+
+}  // namespace
+}  // namespace tolvane::cli

@@ -1,0 +1,57 @@
+#include "keylist/Import.h"
+
+#include <exception>
+
+#include "platform/Ui.h"
+
+namespace tolvane::keylist {
+
+QString headerLetters(int col) {
+    if (col >= 1 && col <= 62) return QString(QChar(static_cast<char16_t>(64 + col)));
+    return QString::number(col);
+}
+
+void loadKeyFile(KeyGrid& grid, const QString& path) {
+    try {
+        grid.SetCsvOrigin(1, 1);
+        grid.Reset(2, 2);
+        grid.LoadFromCSV(path, -1);
+    } catch (...) {
+        // Whatever went wrong (unreadable, not text, out of memory), the grid
+        // goes back to the reset state rather than keeping half a file.
+        try {
+            grid.Reset(2, 2);
+        } catch (...) {
+        }
+        throw ImportError();
+    }
+    const int cols = grid.ColCount();
+    const int rows = grid.RowCount();
+    for (int c = 1; c < cols; ++c) {
+        const QByteArray letters = headerLetters(c).toUtf8();
+        grid.SetCellUtf8(c, 0, std::string_view(letters.constData(), static_cast<std::size_t>(letters.size())));
+        grid.AppendCentringSuffix(c, 0);
+    }
+    std::string number;
+    for (int r = 1; r < rows; ++r) {
+        number = std::to_string(r);
+        grid.SetCellUtf8(0, r, number);
+        grid.AppendCentringSuffix(0, r);
+    }
+    // Every data cell gets the suffix; row by row gives the same cells as
+    // column by column and keeps each row's storage together.
+    for (int r = 1; r < rows; ++r) grid.AppendCentringSuffixToRow(r, 1);
+}
+
+bool runImport(KeyGrid& grid, const QString& path) {
+    try {
+        loadKeyFile(grid, path);
+        return true;
+    } catch (const std::exception&) {
+        platform::showMessage(QString::fromUtf8(kImportErrorText), QString::fromUtf8(kImportErrorTitle),
+                              platform::MsgIcon::Error);
+        return false;
+    }
+}
+
+}  // namespace tolvane::keylist
