@@ -4,15 +4,15 @@
 #include <filesystem>
 #include <string>
 
+#include "TestConfig.h"
+
 namespace tolvane::test {
 
 inline std::filesystem::path fixturesDir() { return TOLVANE_FIXTURES_DIR; }
 inline std::filesystem::path jetFixture(const std::string& name) { return fixturesDir() / "jet4" / name; }
 inline std::filesystem::path sourceDir() { return TOLVANE_SOURCE_DIR; }
 inline std::filesystem::path binaryDir() { return TOLVANE_BINARY_DIR; }
-#ifdef TOLVANE_CLI_PATH
 inline std::string cliPath() { return TOLVANE_CLI_PATH; }
-#endif
 
 // A fresh, empty folder for one test; removed when the object goes.
 class TempDir {
