@@ -1,14 +1,34 @@
 #pragma once
+// The entry editing window: opens one registration file, reports how many
+// entries it holds, and adds or deletes the entry of one typed key. Each
+// operation uses a table object of its own and releases it before it ends.
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include "platform/Ui.h"
+
 class TFERF : public QDialog {
     Q_OBJECT
 public:
     explicit TFERF(QWidget* parent = nullptr);
-    QLineEdit* Edit1 = nullptr;
+
+    QLineEdit* Edit1 = nullptr;  // the file, as last chosen with "Open..."
+    QPushButton* Button1 = nullptr;  // "Open..."
+    QLineEdit* EPersonalKey = nullptr;  // ID string, used exactly as typed
     QPushButton* GAdd = nullptr;
     QPushButton* GDelete = nullptr;
+
+    tolvane::platform::FileDialog OpenDialog1;
+
+public slots:
+    void Button1Click();
+    void GAddClick();
+    void GDeleteClick();
+
+private:
+    // Add and delete are enabled and disabled together, never one alone.
+    void setEditing(bool enabled);
 };
 
 extern TFERF* FERF;

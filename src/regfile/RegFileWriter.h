@@ -1,0 +1,49 @@
+#pragma once
+// The row loop of create and append, without any window: every data row of a
+// key grid becomes one entry digest inserted through the store command. The
+// windows and tolvane-cli both write rows through this class.
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <string>
+
+#include "digest/sha2.h"
+
+namespace tolvane::keylist {
+class KeyGrid;
+}
+
+namespace tolvane::regfile {
+
+class StoreCommand;
+
+// The insert statement for one entry digest (a digest is hexadecimal, so it
+// never needs escaping).
+std::string insertStatement(std::string_view digest);
+
+// The ID string as create and append use it: blanks and control characters
+// removed at both ends.
+QString trimmedIdString(QStringView idString);
+
+class RegFileWriter {
+public:
+    // Called after each row with its index; returning false ends the loop
+    // (the rows written so far stay).
+    using AfterRow = std::function<bool(int row)>;
+
+    // `idString` is taken as given: trimming is the caller's decision.
+    RegFileWriter(StoreCommand& command, QStringView idString);
+
+    // Writes rows 1..RowCount()-1 in order, one statement each. Returns true
+    // when every row was written, false when `afterRow` stopped the loop.
+    bool writeRows(const keylist::KeyGrid& grid, const AfterRow& afterRow);
+
+private:
+    StoreCommand& command_;
+    std::string idAnsi_;
+    std::string rowAnsi_;    // the row text of the current row, reused
+    std::string statement_;  // the statement being built, reused
+    digest::Sha512Hasher hasher_;
+};
+
+}  // namespace tolvane::regfile

@@ -1,0 +1,122 @@
+// tolvane-cli's registration-file subcommands, run as a user would run them.
+#include <gtest/gtest.h>
+
+#include "RegFileTestSupport.h"
+#include "regfile/Messages.h"
+#include "support/TestPaths.h"
+
+namespace tolvane::test {
+namespace {
+
+namespace text = regfile::text;
+
+RunResult cli(const std::string& args) { return runCommand(shellQuote(cliPath()) + " " + args + " </dev/null"); }
+std::string q(const std::filesystem::path& p) { return shellQuote(p.string()); }
+std::string line(const QString& s) { return s.toStdString() + "\n"; }
+
+class RegfileCliTest : public ::testing::Test {
+protected:
+    void SetUp() override { writeFile(keys, "AAAA,BBBB\nCCCC,DDDD\nAAAA,BBBB\n"); }
+    TempDir dir;
+    std::filesystem::path keys = dir / "keys.csv";
+    std::filesystem::path reg = dir / "reg file.mdb";
+};
+
+TEST_F(RegfileCliTest, CreateAppendCountWithTrimmedId) {
+    auto r = cli("create " + q(keys) + " " + q(reg) + " --id '  Pro '");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, line(text::kCreated));
+    EXPECT_EQ(r.err, "");  // no progress when stderr is no terminal
+    EXPECT_EQ(exportedDigests(reg),
+              (std::vector<std::string>{digestOf("AAAABBBB", "Pro"), digestOf("CCCCDDDD", "Pro"),
+                                        digestOf("AAAABBBB", "Pro")}));
+    r = cli("append " + q(keys) + " " + q(reg) + " --id Pro");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, line(text::kUpdated));
+    r = cli("count " + q(reg));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "6\n");
+    // find takes the ID string as typed.
+    EXPECT_EQ(cli("find " + q(reg) + " CCCCDDDD --id Pro").status, 0);
+    r = cli("find " + q(reg) + " CCCCDDDD --id ' Pro'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, line(text::kKeyNotFound));
+}
+
+TEST_F(RegfileCliTest, CreateRefusesAnExistingFileWithoutForce) {
+    writeFile(reg, "precious");
+    auto r = cli("create " + q(keys) + " " + q(reg));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err, "");
+    EXPECT_EQ(readFile(reg), "precious");
+    // A key list that does not load leaves the old file in place, even with --force.
+    r = cli("create " + q(dir / "missing.csv") + " " + q(reg) + " --force");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "Cannot load data!\n\nFile must be in CSV (Text) format!\n");
+    EXPECT_EQ(readFile(reg), "precious");
+    r = cli("create " + q(keys) + " " + q(reg) + " --force");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cli("count " + q(reg)).out, "3\n");
+}
+
+TEST_F(RegfileCliTest, AddDeleteFindWithExitCodes) {
+    ASSERT_EQ(cli("create " + q(keys) + " " + q(reg)).status, 0);
+    struct Step {
+        std::string args;
+        int status;
+        QString out;
+    };
+    const std::vector<Step> steps = {
+        {"add " + q(reg) + " NEWKEY", 0, text::kKeyAdded},
+        {"add " + q(reg) + " NEWKEY", 1, text::kKeyExists},
+        {"find " + q(reg) + " NEWKEY", 0, QStringLiteral("Serial key found!")},
+        {"find " + q(reg) + " NEWKEY --id Other", 1, text::kKeyNotFound},
+        {"delete " + q(reg) + " AAAABBBB", 0, text::kKeyDeleted},  // present twice
+        {"find " + q(reg) + " AAAABBBB", 0, QStringLiteral("Serial key found!")},
+        {"delete " + q(reg) + " AAAABBBB --id FullVersion", 0, text::kKeyDeleted},
+        {"delete " + q(reg) + " AAAABBBB", 1, text::kKeyNotFound},
+    };
+    for (const auto& s : steps) {
+        const auto r = cli(s.args);
+        EXPECT_EQ(r.status, s.status) << s.args << "\n" << r.err;
+        EXPECT_EQ(r.out, line(s.out)) << s.args;
+    }
+    EXPECT_EQ(cli("count " + q(reg)).out, "2\n");
+}
+
+TEST_F(RegfileCliTest, ErrorsExitTwoWithTheMessageOnStderr) {
+    writeFile(dir / "plain.txt", std::string(9000, 'p'));
+    const auto plain = q(dir / "plain.txt");
+    const std::vector<std::string> failing = {"count " + plain, "find " + plain + " K", "add " + plain + " K",
+                                    "delete " + plain + " K", "append " + q(keys) + " " + plain,
+                                    "count " + q(dir / "missing.mdb"), "count", "add " + plain,
+                                    "create " + q(keys) + " " + q(reg) + " --bogus"};
+    for (const auto& args : failing) {
+        const auto r = cli(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err, "") << args;
+        EXPECT_EQ(r.out, "") << args;
+    }
+    EXPECT_EQ(readFile(dir / "plain.txt"), std::string(9000, 'p'));
+    EXPECT_FALSE(std::filesystem::exists(reg));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing.mdb"));
+}
+
+TEST_F(RegfileCliTest, ReadOnlyFileIsRefused) {
+    ASSERT_EQ(cli("create " + q(keys) + " " + q(reg)).status, 0);
+    const std::string before = readFile(reg);
+    {
+        ImmutableFile pin(reg);
+        auto r = cli("append " + q(keys) + " " + q(reg));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, line(text::kDiskWriteError));
+        r = cli("add " + q(reg) + " NEWKEY");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, line(text::kCannotWrite));
+        EXPECT_EQ(cli("find " + q(reg) + " AAAABBBB").status, 0);  // reading still works
+    }
+    EXPECT_EQ(readFile(reg), before);
+}
+
+}  // namespace
+}  // namespace tolvane::test

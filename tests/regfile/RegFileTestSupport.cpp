@@ -1,0 +1,102 @@
+#include "RegFileTestSupport.h"
+
+#include <QFile>
+#include <sstream>
+
+#include "digest/sha2.h"
+#include "keylist/KeyGrid.h"
+#include "regfile/DM.h"
+#include "regfile/ERF.h"
+#include "regfile/GenerateProgress.h"
+#include "regfile/NewRegFile.h"
+#include "support/TestPaths.h"
+
+namespace tolvane::test {
+
+void setGrid(const std::vector<std::vector<QString>>& rows) {
+    auto& grid = keylist::mainKeyGrid();
+    int cols = 1;
+    for (const auto& r : rows) cols = std::max(cols, static_cast<int>(r.size()));
+    grid.SetColCount(1);
+    grid.SetRowCount(1);
+    grid.SetColCount(cols + 1);
+    grid.SetRowCount(static_cast<int>(rows.size()) + 1);
+    for (int c = 1; c <= cols; ++c) {
+        grid.SetCell(c, 0, QString(QChar(64 + c)));
+        grid.AppendCentringSuffix(c, 0);
+    }
+    for (int r = 1; r <= static_cast<int>(rows.size()); ++r) {
+        grid.SetCell(0, r, QString::number(r));
+        for (int c = 1; c <= cols; ++c) {
+            const auto& row = rows[r - 1];
+            grid.SetCell(c, r, c <= static_cast<int>(row.size()) ? row[c - 1] : QString());
+            grid.AppendCentringSuffix(c, r);
+        }
+    }
+}
+
+void setNumberedGrid(int count) {
+    std::vector<std::vector<QString>> rows;
+    rows.reserve(count);
+    for (int i = 1; i <= count; ++i) rows.push_back({QStringLiteral("KEY-%1").arg(i)});
+    setGrid(rows);
+}
+
+std::vector<std::string> exportedDigests(const std::filesystem::path& file) {
+    const auto r = runCommand("mdb-export -H -q \"\" " + shellQuote(file.string()) + " Hash");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> digests;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto comma = line.find(',');
+        if (comma != std::string::npos) digests.push_back(line.substr(comma + 1));
+    }
+    return digests;
+}
+
+long long mdbCount(const std::filesystem::path& file) {
+    const auto r = runCommand("mdb-count " + shellQuote(file.string()) + " Hash");
+    if (r.status != 0) return -1;
+    return std::stoll(r.out);
+}
+
+std::string digestOf(const QString& key, const QString& id) { return SHA512String(key + id); }
+
+QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+ImmutableFile::ImmutableFile(std::filesystem::path file) : file_(std::move(file)) {
+    const auto r = runCommand("chattr +i " + shellQuote(file_.string()));
+    EXPECT_EQ(r.status, 0) << "chattr +i: " << r.err;
+}
+
+ImmutableFile::~ImmutableFile() { runCommand("chattr -i " + shellQuote(file_.string())); }
+
+int openDescriptorsOn(const std::filesystem::path& file) {
+    int n = 0;
+    std::error_code ec;
+    const auto target = std::filesystem::canonical(file, ec);
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        const auto points = std::filesystem::read_symlink(fd.path(), linkError);
+        if (!linkError && points == target) ++n;
+    }
+    return n;
+}
+
+void RegFileWindowTest::SetUpTestSuite() {
+    if (!DM1) DM1 = new TDM1;
+    if (!FERF) FERF = new TFERF;
+    if (!FProgress) FProgress = new TFProgress;
+    if (!FNewRegFile) FNewRegFile = new TFNewRegFile;
+}
+
+void RegFileWindowTest::SetUp() {
+    FNewRegFile->EFileName->clear();
+    FNewRegFile->EIDString->setText(QStringLiteral("FullVersion"));
+    FERF->Edit1->clear();
+    FERF->EPersonalKey->clear();
+    FERF->GAdd->setEnabled(false);
+    FERF->GDelete->setEnabled(false);
+}
+
+}  // namespace tolvane::test
