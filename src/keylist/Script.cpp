@@ -1,9 +1,210 @@
 #include "keylist/Script.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QThread>
+
+#include "keylist/ExportText.h"
+#include "keylist/KeyGrid.h"
+#include "keylist/SQLGenOpt.h"
+#include "keylist/SqlScript.h"
+#include "keylist/TextFileSaver.h"
+
+using tolvane::keylist::CodeView;
+
 TFScript* FScript = nullptr;
 
-TFScript::TFScript(QWidget* parent) : QMainWindow(parent) {}
+namespace {
 
-void TFScript::ClearText() {}
-void TFScript::Plaintext1Click(QObject*) {}
-void TFScript::GGenerateClick(QObject*) {}
+// Collected lines go into the hidden view in batches of this many, so the
+// build never holds a second copy of the whole text.
+constexpr int kLinesPerHandover = 16384;
+// The pause at the end of a build, before the view comes back.
+constexpr unsigned long kFinishPauseMs = 250;
+// Above this many changed lines "Save as..." replaces the text in one go
+// instead of editing each line (which would take long on a large script).
+constexpr int kMaxLineEdits = 2000;
+
+}  // namespace
+
+TFScript::TFScript(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Export serial keys"));
+
+    MemoSource = new CodeView(this);
+    MemoSource->setObjectName(QStringLiteral("MemoSource"));
+    MemoSource->setHighlighting(CodeView::Highlighting::Sql);
+    setCentralWidget(MemoSource);
+
+    SQLQuery1 = menuBar()->addMenu(QStringLiteral("Export"));
+    SQLQuery1->setObjectName(QStringLiteral("SQLQuery1"));
+    Saveas2 = SQLQuery1->addAction(QStringLiteral("Save as..."));
+    Saveas2->setObjectName(QStringLiteral("Saveas2"));
+    connect(Saveas2, &QAction::triggered, this, [this] { Button2Click(Saveas2); });
+
+    ST1 = statusBar();
+    ST1->setObjectName(QStringLiteral("ST1"));
+    ST1->setSizeGripEnabled(true);
+    ProgressPanel = new QProgressBar(ST1);
+    ProgressPanel->setObjectName(QStringLiteral("ProgressPanel"));
+    ProgressPanel->setFixedWidth(80);
+    ProgressPanel->setTextVisible(false);
+    ProgressPanel->setRange(0, 100);
+    ProgressPanel->setValue(0);
+    ST1->addWidget(ProgressPanel);
+
+    Save1.mode = tolvane::platform::FileDialog::Mode::Save;
+    Save1.defaultExt = QStringLiteral("txt");
+    Save1.fileName = QStringLiteral("Serials.txt");
+    Save1.filter = QStringLiteral("TXT Files (*.txt)|*.txt|SQL Files (*.sql)|*.sql");
+    Save1.filterIndex = 1;
+    Save1.overwritePrompt = true;
+    Save1.createPrompt = true;
+    Save1.pathMustExist = true;
+    Save1.hideReadOnly = true;
+    Save1.enableSizing = true;
+
+    resize(823, 512);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFScript::ClearText() {
+    // A build that is running loses its text: it stops at its next row, and
+    // the view comes back now (a build started next hides it again).
+    ++buildNumber_;
+    pending_.clear();
+    pendingLines_ = 0;
+    MemoSource->clearLines();
+    if (building_) showViewAgain();
+}
+
+void TFScript::showViewAgain() {
+    ProgressPanel->setValue(0);
+    MemoSource->setUpdatesEnabled(true);
+    MemoSource->show();
+    MemoSource->update();
+    building_ = false;
+}
+
+int TFScript::beginBuild(CodeView::Highlighting highlighting) {
+    const int build = ++buildNumber_;
+    building_ = true;
+    pending_.clear();
+    pendingLines_ = 0;
+    MemoSource->clearLines();
+    QCoreApplication::processEvents();
+    if (build != buildNumber_) return build;  // a newer build started meanwhile
+
+    MemoSource->setHighlighting(highlighting);
+    const int dataRows = tolvane::keylist::mainKeyGrid().RowCount() - 1;
+    ProgressPanel->setValue(0);
+    // A range of 0..0 would turn the bar into a busy indicator; an empty grid
+    // shows an empty bar instead.
+    ProgressPanel->setMaximum(std::max(1, dataRows));
+    MemoSource->setUpdatesEnabled(false);
+    MemoSource->hide();
+    return build;
+}
+
+void TFScript::addLine(QStringView line) {
+    tolvane::keylist::appendViewLines(pending_, line);
+    if (++pendingLines_ >= kLinesPerHandover) flushPending();
+}
+
+void TFScript::flushPending() {
+    if (pending_.isEmpty()) return;
+    MemoSource->appendViewText(pending_);
+    pending_.clear();
+    pendingLines_ = 0;
+}
+
+bool TFScript::rowAdded(int build, int row) {
+    ProgressPanel->setValue(row);
+    QCoreApplication::processEvents();
+    return build == buildNumber_;
+}
+
+void TFScript::endBuild(int build) {
+    if (build != buildNumber_) return;
+    flushPending();
+    QThread::msleep(kFinishPauseMs);
+    showViewAgain();
+}
+
+void TFScript::Plaintext1Click(QObject*) {
+    const int build = beginBuild(CodeView::Highlighting::None);
+    if (build != buildNumber_) return;
+    const tolvane::keylist::KeyGrid& grid = tolvane::keylist::mainKeyGrid();
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        addLine(tolvane::keylist::keyLine(grid, r));
+        if (!rowAdded(build, r)) return;
+    }
+    endBuild(build);
+}
+
+TFSQLGenOpt* TFScript::optionsDialog() {
+    if (FSQLGenOpt) return FSQLGenOpt;
+    if (!ownOptions_) ownOptions_ = new TFSQLGenOpt(this);
+    return ownOptions_;
+}
+
+void TFScript::GGenerateClick(QObject*) {
+    TFSQLGenOpt* dialog = optionsDialog();
+    if (dialog->exec() != QDialog::Accepted) return;
+    const tolvane::keylist::SqlScriptOptions options = dialog->options();
+
+    const int build = beginBuild(CodeView::Highlighting::Sql);
+    if (build != buildNumber_) return;
+    for (const QString& line : tolvane::keylist::sqlTableLines(options)) addLine(line);
+    tolvane::keylist::SqlInsertBuilder inserts(options);
+    const tolvane::keylist::KeyGrid& grid = tolvane::keylist::mainKeyGrid();
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        addLine(inserts.line(grid, r));
+        if (!rowAdded(build, r)) return;
+    }
+    endBuild(build);
+}
+
+QStringList TFScript::trimViewLines() {
+    QStringList lines = MemoSource->lines();
+    std::vector<int> changed;
+    for (int i = 0; i < lines.size(); ++i) {
+        const qsizetype keep = tolvane::keylist::trimLineEnd(lines[i]).size();
+        if (keep == lines[i].size()) continue;
+        lines[i].truncate(keep);
+        changed.push_back(i);
+    }
+    if (changed.empty()) return lines;
+    // A single line goes through setLines, which also keeps a lone empty line.
+    if (lines.size() > 1 && changed.size() <= static_cast<std::size_t>(kMaxLineEdits)) {
+        // Edit only the lines that change: cursor, scroll position and undo stay.
+        QTextDocument* doc = MemoSource->document();
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        for (int i : changed) {
+            const QTextBlock block = doc->findBlockByNumber(i);
+            cursor.setPosition(block.position() + static_cast<int>(lines[i].size()));
+            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        cursor.endEditBlock();
+    } else {
+        const int scroll = MemoSource->verticalScrollBar()->value();
+        MemoSource->setLines(lines);
+        MemoSource->verticalScrollBar()->setValue(scroll);
+    }
+    return lines;
+}
+
+void TFScript::Button2Click(QObject*) {
+    if (!tolvane::platform::ui().runFileDialog(Save1)) return;
+    flushPending();  // saving during a build saves what it has built so far
+    const QStringList lines = trimViewLines();
+    tolvane::keylist::writeTextFile(Save1.fileName, tolvane::keylist::savedBytes(lines));
+}

@@ -1,0 +1,61 @@
+#include "keylist/ExportStream.h"
+
+#include "keylist/ExportText.h"
+#include "platform/CodePage.h"
+
+namespace tolvane::keylist {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 1 << 20;
+
+// Collects saved lines and writes them out a block at a time.
+class BlockWriter {
+public:
+    explicit BlockWriter(TextFileWriter& out) : out_(out) { buffer_.reserve(kBlockBytes + 4096); }
+    // Adds one line as the view would receive it (Windows-1252 bytes).
+    void addLine(std::string_view line) {
+        appendSavedLinesAnsi(line, buffer_);
+        if (buffer_.size() >= kBlockBytes) flush();
+    }
+    void finish() {
+        flush();
+        out_.close();
+    }
+
+private:
+    void flush() {
+        out_.write(buffer_);
+        buffer_.clear();
+    }
+    TextFileWriter& out_;
+    std::string buffer_;
+};
+
+}  // namespace
+
+void writePlainTextExport(const KeyGrid& grid, TextFileWriter& out) {
+    BlockWriter writer(out);
+    std::string line;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        line.clear();
+        appendKeyLineAnsi(grid, r, line);
+        writer.addLine(line);
+    }
+    writer.finish();
+}
+
+void writeSqlScriptExport(const KeyGrid& grid, const SqlScriptOptions& options, TextFileWriter& out) {
+    BlockWriter writer(out);
+    for (const QString& table : sqlTableLines(options)) writer.addLine(platform::toAnsi(table));
+    SqlInsertBuilder inserts(options);
+    std::string line;
+    for (int r = 1; r < grid.RowCount(); ++r) {
+        line.clear();
+        inserts.appendLineAnsi(grid, r, line);
+        writer.addLine(line);
+    }
+    writer.finish();
+}
+
+}  // namespace tolvane::keylist

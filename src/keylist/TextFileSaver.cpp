@@ -1,0 +1,51 @@
+#include "keylist/TextFileSaver.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Error.h"
+
+namespace tolvane::keylist {
+
+namespace {
+[[noreturn]] void throwWriteError() { throw Error("Stream write error"); }
+}  // namespace
+
+TextFileWriter::TextFileWriter(const QString& path) : owned_(true) {
+    file_ = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file_) {
+        const int reason = errno;
+        const QString full = QFileInfo(path).absoluteFilePath();
+        throw Error("Cannot create file \"" + full.toStdString() + "\". " + std::strerror(reason));
+    }
+}
+
+TextFileWriter::TextFileWriter(std::FILE* stream) : file_(stream), owned_(false) {}
+
+TextFileWriter::~TextFileWriter() {
+    if (file_ && owned_) std::fclose(file_);
+}
+
+void TextFileWriter::write(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (!file_ || std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) throwWriteError();
+}
+
+void TextFileWriter::close() {
+    if (!file_) return;
+    std::FILE* f = file_;
+    file_ = nullptr;
+    const bool flushed = std::fflush(f) == 0;
+    const bool closed = owned_ ? std::fclose(f) == 0 : true;
+    if (!flushed || !closed) throwWriteError();
+}
+
+void writeTextFile(const QString& path, std::string_view bytes) {
+    TextFileWriter writer(path);
+    writer.write(bytes);
+    writer.close();
+}
+
+}  // namespace tolvane::keylist
