@@ -1,7 +1,184 @@
 #include "platform/ConnectionPrompt.h"
 
-namespace tolvane::platform {
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 
-QString runConnectionPrompt(const QString& initial) { return initial; }
+#include "platform/Error.h"
+#include "platform/OdbcCatalog.h"
+#include "platform/OdbcConnectionString.h"
+#include "platform/OdbcSession.h"
+#include "platform/Ui.h"
+
+namespace tolvane::platform {
+namespace {
+
+// Item data of the source combo box: "D:" + driver name or "S:" + data source name.
+const QString kDriverTag = QStringLiteral("D:");
+const QString kSourceTag = QStringLiteral("S:");
+
+const QStringList kDriverKeys{QStringLiteral("DRIVER")};
+const QStringList kSourceKeys{QStringLiteral("DSN")};
+const QStringList kServerKeys{QStringLiteral("SERVER"), QStringLiteral("SERVERNAME"), QStringLiteral("HOST")};
+const QStringList kPortKeys{QStringLiteral("PORT")};
+const QStringList kDatabaseKeys{QStringLiteral("DATABASE")};
+const QStringList kUserKeys{QStringLiteral("UID"), QStringLiteral("USER"), QStringLiteral("USERNAME")};
+const QStringList kPasswordKeys{QStringLiteral("PWD"), QStringLiteral("PASSWORD")};
+
+bool isKnownKey(const QString& key) {
+    for (const QStringList* keys :
+         {&kDriverKeys, &kSourceKeys, &kServerKeys, &kPortKeys, &kDatabaseKeys, &kUserKeys, &kPasswordKeys}) {
+        if (keys->contains(key, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+QString bracedDriver(const QString& name) {
+    QString escaped = name;
+    escaped.replace(u'}', QStringLiteral("}}"));
+    return u'{' + escaped + u'}';
+}
+
+}  // namespace
+
+ConnectionFields connectionFieldsFrom(const QString& s) {
+    const auto attributes = parseOdbcConnectionString(s);
+    ConnectionFields f;
+    f.driver = odbcAttributeValue(attributes, kDriverKeys);
+    f.dataSource = odbcAttributeValue(attributes, kSourceKeys);
+    f.server = odbcAttributeValue(attributes, kServerKeys);
+    f.port = odbcAttributeValue(attributes, kPortKeys);
+    f.database = odbcAttributeValue(attributes, kDatabaseKeys);
+    f.user = odbcAttributeValue(attributes, kUserKeys);
+    f.password = odbcAttributeValue(attributes, kPasswordKeys);
+    QStringList extra;
+    for (const auto& a : attributes) {
+        if (!isKnownKey(a.key)) extra << a.key + u'=' + s.mid(a.valueStart, a.valueLength);
+    }
+    f.extra = extra.join(u';');
+    return f;
+}
+
+QString connectionStringFrom(const ConnectionFields& f) {
+    QStringList parts;
+    if (!f.driver.isEmpty()) parts << QStringLiteral("DRIVER=") + bracedDriver(f.driver);
+    const QString rest = buildOdbcConnectionString({{QStringLiteral("DSN"), f.dataSource},
+                                                    {QStringLiteral("SERVER"), f.server},
+                                                    {QStringLiteral("PORT"), f.port},
+                                                    {QStringLiteral("DATABASE"), f.database},
+                                                    {QStringLiteral("UID"), f.user},
+                                                    {QStringLiteral("PWD"), f.password}});
+    if (!rest.isEmpty()) parts << rest;
+    QString extra = f.extra.trimmed();
+    while (extra.startsWith(u';')) extra.remove(0, 1);
+    while (extra.endsWith(u';')) extra.chop(1);
+    if (!extra.isEmpty()) parts << extra;
+    return parts.join(u';');
+}
+
+ConnectionDialog::ConnectionDialog(const QString& initial, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Connection properties"));
+    auto* form = new QFormLayout;
+    source = new QComboBox(this);
+    server = new QLineEdit(this);
+    port = new QLineEdit(this);
+    database = new QLineEdit(this);
+    user = new QLineEdit(this);
+    password = new QLineEdit(this);
+    password->setEchoMode(QLineEdit::Password);
+    extra = new QLineEdit(this);
+    extra->setPlaceholderText(QStringLiteral("KEY=value;KEY=value"));
+    form->addRow(QStringLiteral("Driver or data source"), source);
+    form->addRow(QStringLiteral("Server"), server);
+    form->addRow(QStringLiteral("Port"), port);
+    form->addRow(QStringLiteral("Database"), database);
+    form->addRow(QStringLiteral("User name"), user);
+    form->addRow(QStringLiteral("Password"), password);
+    form->addRow(QStringLiteral("Extra properties"), extra);
+
+    test = new QPushButton(QStringLiteral("Test connection"), this);
+    test->setAutoDefault(false);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->addButton(test, QDialogButtonBox::ActionRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(test, &QPushButton::clicked, this, [this] { testConnection(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+
+    const ConnectionFields f = connectionFieldsFrom(initial);
+    fillSources(f);
+    server->setText(f.server);
+    port->setText(f.port);
+    database->setText(f.database);
+    user->setText(f.user);
+    password->setText(f.password);
+    extra->setText(f.extra);
+    resize(420, sizeHint().height());
+}
+
+void ConnectionDialog::fillSources(const ConnectionFields& initial) {
+    source->addItem(QStringLiteral("(none)"), QString());
+    QString listFailure;
+    try {
+        for (const auto& d : listOdbcDrivers()) source->addItem(QStringLiteral("Driver: ") + d.name, kDriverTag + d.name);
+        for (const auto& s : listOdbcDataSources())
+            source->addItem(QStringLiteral("Data source: %1 (%2)").arg(s.name, s.driver), kSourceTag + s.name);
+    } catch (const Error& e) {
+        listFailure = QString::fromStdString(e.what());
+    }
+    if (!listFailure.isEmpty()) source->setToolTip(listFailure);
+
+    // The initial string's choice, added when it is not registered (a driver
+    // named by its library path, say).
+    const QString wanted = !initial.driver.isEmpty() ? kDriverTag + initial.driver
+                           : !initial.dataSource.isEmpty() ? kSourceTag + initial.dataSource
+                                                           : QString();
+    if (wanted.isEmpty()) return;
+    int index = -1;
+    for (int i = 0; i < source->count(); ++i) {
+        if (source->itemData(i).toString().compare(wanted, Qt::CaseInsensitive) == 0) index = i;
+    }
+    if (index < 0) {
+        const bool isDriver = wanted.startsWith(kDriverTag);
+        source->addItem((isDriver ? QStringLiteral("Driver: ") : QStringLiteral("Data source: ")) + wanted.mid(2), wanted);
+        index = source->count() - 1;
+    }
+    source->setCurrentIndex(index);
+}
+
+ConnectionFields ConnectionDialog::fields() const {
+    ConnectionFields f;
+    const QString chosen = source->currentData().toString();
+    if (chosen.startsWith(kDriverTag)) f.driver = chosen.mid(2);
+    if (chosen.startsWith(kSourceTag)) f.dataSource = chosen.mid(2);
+    f.server = server->text();
+    f.port = port->text();
+    f.database = database->text();
+    f.user = user->text();
+    f.password = password->text();
+    f.extra = extra->text();
+    return f;
+}
+
+void ConnectionDialog::testConnection() {
+    const QString title = QStringLiteral("Test connection");
+    try {
+        OdbcSession session(connectionString());
+        showMessage(QStringLiteral("Test connection succeeded."), title, MsgIcon::Information);
+    } catch (const Error& e) {
+        showMessage(scrubOdbcSecrets(QString::fromStdString(e.what()), connectionString()), title, MsgIcon::Error);
+    }
+}
+
+QString runConnectionPrompt(const QString& initial) {
+    ConnectionDialog dialog(initial, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted) return initial;
+    return dialog.connectionString();
+}
 
 }  // namespace tolvane::platform
