@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cmath>
+#include <initializer_list>
 
 namespace tolvane::app {
 namespace {
@@ -151,9 +152,9 @@ void draw(QPainter& p, IconKind kind) {
 }
 
 template <typename Paint>
-QIcon render(Paint paint) {
+QIcon render(Paint paint, std::initializer_list<int> sizes = {16, 24, 32, 48}) {
     QIcon result;
-    for (const int size : {16, 24, 32, 48}) {
+    for (const int size : sizes) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
@@ -173,7 +174,7 @@ QIcon icon(IconKind kind) {
 }
 
 QIcon productIcon() {
-    return render([](QPainter& p) { key(p); });
+    return render([](QPainter& p) { key(p); }, {16, 24, 32, 48, 64, 96, 128, 256});
 }
 
 }  // namespace tolvane::app
