@@ -1,5 +1,83 @@
 #include "digest/Checksum.h"
 
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "digest/ChecksumHeader.h"
+#include "digest/sha2.h"
+
 TFChecksum* FChecksum = nullptr;
 
-TFChecksum::TFChecksum(QWidget* parent) : QDialog(parent) {}
+namespace {
+constexpr int kClientWidth = 414;
+constexpr int kClientHeight = 134;
+constexpr int kMargin = 8;
+}  // namespace
+
+TFChecksum::TFChecksum(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("File checksum calculator"));
+    // A tool window with a close button only, neither resizable nor maximisable.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setSizeGripEnabled(false);
+
+    new tolvane::digest::ChecksumHeader(this, LTitle, LSubtitle);
+
+    AdvGlowButton4 = new QPushButton(QStringLiteral("Open..."), this);
+    AdvGlowButton4->setObjectName(QStringLiteral("AdvGlowButton4"));
+    AdvGlowButton4->setAutoDefault(false);
+    AdvGlowButton4->setGeometry(kClientWidth - kMargin - 80, 58, 80, 25);
+
+    // Fixed width and plain text: a long path is cut off at the right edge,
+    // and a file name is never read as markup.
+    LFileName = new QLabel(this);
+    LFileName->setObjectName(QStringLiteral("LFileName"));
+    LFileName->setTextFormat(Qt::PlainText);
+    LFileName->setWordWrap(false);
+    LFileName->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    LFileName->setGeometry(kMargin, 62, kClientWidth - 3 * kMargin - 80, 17);
+
+    // One line high, editable, so the digest can be selected and copied.
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setTabChangesFocus(true);
+    Memo1->document()->setDocumentMargin(2);
+    const int lineHeight = Memo1->fontMetrics().height() + 2 * 2 + 2 * Memo1->frameWidth() + 2;
+    Memo1->setGeometry(kMargin, 94, kClientWidth - 2 * kMargin, lineHeight);
+
+    setTabOrder(Memo1, AdvGlowButton4);
+
+    O1.mode = tolvane::platform::FileDialog::Mode::Open;
+    O1.filter = QStringLiteral("All files (*.*)|*.*");
+    O1.defaultExt = QStringLiteral("*.*");
+    O1.hideReadOnly = true;
+
+    connect(AdvGlowButton4, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+void TFChecksum::Button1Click() {
+    if (!tolvane::platform::ui().runFileDialog(O1)) return;
+    LFileName->setText(O1.fileName);
+    // Hashing a large file blocks the event loop, so paint the path now.
+    LFileName->repaint();
+    const std::string digest = SHA256File(O1.fileName);
+    Memo1->setPlainText(QString::fromLatin1(digest.data(), static_cast<qsizetype>(digest.size())));
+}
+
+void TFChecksum::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+}

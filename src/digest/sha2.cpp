@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "digest/AnsiBytes.h"
 #include "digest/Evp.h"
 #include "digest/ReadOnlyFile.h"
 #include "platform/CodePage.h"
@@ -24,10 +25,41 @@ void sha512Into(EVP_MD_CTX* ctx, std::string_view first, std::string_view second
     detail::finishHex(ctx, out, kSha512);
 }
 
+// The free functions hash one text per call, and creating and freeing an
+// EVP context for each costs more than hashing a key-sized text. So each
+// thread keeps one context and one conversion buffer; every call starts the
+// context afresh, and nothing of one call's text reaches the next digest.
+struct ThreadScratch {
+    detail::Context ctx = detail::newContext();
+    std::string ansi;
+
+    // A huge text should not keep its buffer alive for the thread's life.
+    void trim() {
+        if (ansi.capacity() > kKeepBuffer) std::string().swap(ansi);
+    }
+    static constexpr std::size_t kKeepBuffer = 64 * 1024;
+};
+
+ThreadScratch& scratch() {
+    thread_local ThreadScratch s;
+    return s;
+}
+
 std::string sha512Text(std::string_view first, std::string_view second) {
     std::string out(kSha512HexLength, '\0');
-    const detail::Context ctx = detail::newContext();
-    sha512Into(ctx.get(), first, second, out.data());
+    sha512Into(scratch().ctx.get(), first, second, out.data());
+    return out;
+}
+
+// Converts the texts into the thread's buffer and hashes them.
+std::string sha512OfTexts(QStringView first, QStringView second) {
+    ThreadScratch& s = scratch();
+    s.ansi.clear();
+    detail::appendAnsiBytes(first, s.ansi);
+    detail::appendAnsiBytes(second, s.ansi);
+    std::string out(kSha512HexLength, '\0');
+    sha512Into(s.ctx.get(), s.ansi, {}, out.data());
+    s.trim();
     return out;
 }
 
@@ -35,13 +67,7 @@ std::string sha512Text(std::string_view first, std::string_view second) {
 
 std::string sha512HexOfAnsi(std::string_view ansiBytes) { return sha512Text(ansiBytes, {}); }
 
-std::string entryDigest(QStringView key, QStringView idString) {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(key.size() + idString.size()));
-    platform::appendAnsi(key, bytes);
-    platform::appendAnsi(idString, bytes);
-    return sha512Text(bytes, {});
-}
+std::string entryDigest(QStringView key, QStringView idString) { return sha512OfTexts(key, idString); }
 
 std::string entryDigestAnsi(std::string_view keyAnsi, std::string_view idAnsi) { return sha512Text(keyAnsi, idAnsi); }
 
@@ -81,16 +107,14 @@ std::string Sha512Hasher::entryDigestAnsi(std::string_view keyAnsi, std::string_
 
 std::string Sha512Hasher::entryDigest(QStringView key, QStringView idString) {
     ansi_.clear();
-    platform::appendAnsi(key, ansi_);
-    platform::appendAnsi(idString, ansi_);
+    detail::appendAnsiBytes(key, ansi_);
+    detail::appendAnsiBytes(idString, ansi_);
     return hex(ansi_);
 }
 
 }  // namespace tolvane::digest
 
-std::string SHA512String(QStringView SomeString) {
-    return tolvane::digest::sha512HexOfAnsi(tolvane::platform::toAnsi(SomeString));
-}
+std::string SHA512String(QStringView SomeString) { return tolvane::digest::sha512OfTexts(SomeString, {}); }
 
 std::string SHA256File(const QString& FileName) {
     using namespace tolvane::digest;
