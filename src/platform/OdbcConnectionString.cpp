@@ -114,7 +114,12 @@ QString scrubOdbcSecrets(QString text, const QString& connectionString) {
         if (!isOdbcPasswordKey(a.key)) continue;
         const QString written = connectionString.mid(a.valueStart, a.valueLength);
         if (!written.isEmpty()) text.replace(written, QLatin1String(kMaskedPassword));
-        if (!a.value.isEmpty()) text.replace(a.value, QLatin1String(kMaskedPassword));
+        if (a.value.isEmpty()) continue;
+        // A driver may quote the value back escaped, or plain.
+        QString escaped = a.value;
+        escaped.replace(u'}', QStringLiteral("}}"));
+        text.replace(escaped, QLatin1String(kMaskedPassword));
+        text.replace(a.value, QLatin1String(kMaskedPassword));
     }
     return text;
 }

@@ -1,0 +1,156 @@
+// Key tables on the PostgreSQL server started by this group's set-up test,
+// through the PostgreSQL ODBC driver.
+#include <gtest/gtest.h>
+
+#include "TestDatabases.h"
+#include "digest/sha2.h"
+#include "platform/Error.h"
+#include "sqlserver/KeyTableOperation.h"
+#include "sqlserver/MSSQLContent.h"
+#include "support/ScriptedUi.h"
+
+using namespace tolvane::test;
+using tolvane::sqlserver::KeyOutcome;
+using tolvane::sqlserver::KeyTableSettings;
+
+namespace {
+
+class PostgresTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A table of this test's own, so that tests can run side by side.
+        table = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(table));
+        db.exec(QStringLiteral("CREATE TABLE \"%1\" (id serial PRIMARY KEY, \"SerialKey\" varchar(128))").arg(table));
+        settings.connectionString = pgConnection();
+        settings.table = table;
+    }
+    void TearDown() override { db.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(table)); }
+    QStringList stored() { return db.column(QStringLiteral("SELECT \"SerialKey\" FROM \"%1\" ORDER BY id").arg(table)); }
+
+    DirectDb db{pgConnection()};
+    QString table;
+    KeyTableSettings settings;
+};
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const tolvane::Error& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+}  // namespace
+
+TEST_F(PostgresTest, HashedAndPlainValuesWithAndWithoutTrailingBlank) {
+    for (bool hashed : {true, false}) {
+        settings.hashed = hashed;
+        for (const char* id : {"FullVersion", "FullVersion "}) {
+            settings.idString = QString::fromUtf8(id);
+            EXPECT_EQ(addKey(settings, QStringLiteral("AB-12")), KeyOutcome::Added) << id;
+            EXPECT_EQ(addKey(settings, QStringLiteral("AB-12")), KeyOutcome::AlreadyExists) << id;
+        }
+    }
+    EXPECT_EQ(stored(), (QStringList{QString::fromStdString(SHA512String(u"AB-12FullVersion")),
+                                     QString::fromStdString(SHA512String(u"AB-12FullVersion ")),
+                                     QStringLiteral("AB-12FullVersion"), QStringLiteral("AB-12FullVersion ")}));
+    settings.idString = QStringLiteral("FullVersion ");
+    EXPECT_EQ(deleteKey(settings, QStringLiteral("AB-12")), KeyOutcome::Deleted);
+    EXPECT_EQ(deleteKey(settings, QStringLiteral("AB-12")), KeyOutcome::NotFound);
+    EXPECT_EQ(stored().size(), 3);
+    EXPECT_FALSE(stored().contains(QStringLiteral("AB-12FullVersion ")));
+}
+
+TEST_F(PostgresTest, DeletesExactlyOneOfSeveralEqualRows) {
+    for (int i = 0; i < 3; ++i)
+        db.exec(QStringLiteral("INSERT INTO \"%1\" (\"SerialKey\") VALUES ('K2FullVersion')").arg(table));
+    settings.hashed = false;
+    EXPECT_EQ(deleteKey(settings, QStringLiteral("K2")), KeyOutcome::Deleted);
+    EXPECT_EQ(stored(), (QStringList{"K2FullVersion", "K2FullVersion"}));
+}
+
+TEST_F(PostgresTest, TooShortColumnFailsWithTheServersMessageAndStoresNothing) {
+    db.exec(QStringLiteral("ALTER TABLE \"%1\" ALTER COLUMN \"SerialKey\" TYPE varchar(20)").arg(table));
+    TFMSSQLContent w;
+    ScriptedUi ui;
+    ui.expectConnectionPrompt(pgConnection());
+    w.GConClick();
+    w.ETableName->setText(table);
+    ui.expectInput(QStringLiteral("AB-12")).expectAnyMessage();
+    w.GAddClick();
+    ASSERT_EQ(ui.calls().size(), 3u);
+    const auto& box = ui.calls()[2].message;
+    EXPECT_EQ(box.title, QStringLiteral("Error"));
+    EXPECT_EQ(box.icon, MsgIcon::Error);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("value too long"))) << box.text.toStdString();
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(PostgresTest, NamesAndKeysWithQuotesAndSqlTextAreTakenLiterally) {
+    const QString oddTable = QStringLiteral("Se\"ri;als'); DROP TABLE victim; --");
+    const QString oddField = QStringLiteral("Key \"x\" ; --");
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS victim (x int)"));
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS \"Se\"\"ri;als'); DROP TABLE victim; --\""));
+    db.exec(QStringLiteral("CREATE TABLE \"Se\"\"ri;als'); DROP TABLE victim; --\" (\"Key \"\"x\"\" ; --\" text)"));
+    settings.table = oddTable;
+    settings.field = oddField;
+    settings.hashed = false;
+    settings.idString = QStringLiteral("'; DELETE FROM victim; --");
+    const QString key = QStringLiteral("x'); DROP TABLE victim; --");
+    EXPECT_EQ(addKey(settings, key), KeyOutcome::Added);
+    EXPECT_EQ(addKey(settings, key), KeyOutcome::AlreadyExists);
+    EXPECT_EQ(db.column(QStringLiteral("SELECT \"Key \"\"x\"\" ; --\" FROM \"Se\"\"ri;als'); DROP TABLE victim; --\"")),
+              QStringList{key + settings.idString});
+    EXPECT_EQ(deleteKey(settings, key), KeyOutcome::Deleted);
+    EXPECT_TRUE(db.tryExec(QStringLiteral("SELECT * FROM victim")));
+    // A name whose quote never closes is one literal name: the table is not there.
+    settings.table = QStringLiteral("\"victim; DROP TABLE victim");
+    EXPECT_TRUE(errorOf([&] { addKey(settings, key); }).contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(db.tryExec(QStringLiteral("SELECT * FROM victim")));
+    db.exec(QStringLiteral("DROP TABLE \"Se\"\"ri;als'); DROP TABLE victim; --\""));
+    db.exec(QStringLiteral("DROP TABLE victim"));
+}
+
+TEST_F(PostgresTest, SchemaPrefixedNamesAreSplitAtDotsOutsideQuotes) {
+    db.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS dbo"));
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS dbo.\"Serials\""));
+    db.exec(QStringLiteral("CREATE TABLE dbo.\"Serials\" (\"SerialKey\" varchar(128))"));
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS \"dbo.Serials\""));
+    db.exec(QStringLiteral("CREATE TABLE \"dbo.Serials\" (\"SerialKey\" varchar(128))"));
+    settings.table = QStringLiteral("dbo.Serials");
+    EXPECT_EQ(addKey(settings, QStringLiteral("S1")), KeyOutcome::Added);
+    settings.table = QStringLiteral("\"dbo.Serials\"");
+    EXPECT_EQ(addKey(settings, QStringLiteral("S2")), KeyOutcome::Added);
+    EXPECT_EQ(db.column(QStringLiteral("SELECT \"SerialKey\" FROM dbo.\"Serials\"")),
+              QStringList{QString::fromStdString(SHA512String(u"S1FullVersion"))});
+    EXPECT_EQ(db.column(QStringLiteral("SELECT \"SerialKey\" FROM \"dbo.Serials\"")),
+              QStringList{QString::fromStdString(SHA512String(u"S2FullVersion"))});
+    db.exec(QStringLiteral("DROP TABLE dbo.\"Serials\""));
+    db.exec(QStringLiteral("DROP TABLE \"dbo.Serials\""));
+}
+
+TEST_F(PostgresTest, WrongPasswordAndUnreachableServerGiveTheErrorBoxWithoutThePassword) {
+    const QString wrong = QStringLiteral("Wr0ng;Pass");
+    for (const QString& conn : {pgConnection(QStringLiteral("{Wr0ng;Pass}")), unreachableConnection()}) {
+        TFMSSQLContent w;
+        ScriptedUi ui;
+        ui.expectConnectionPrompt(conn);
+        w.GConClick();
+        w.ETableName->setText(table);
+        ui.expectInput(QStringLiteral("K")).expectAnyMessage();
+        w.GDeleteClick();
+        ASSERT_EQ(ui.calls().size(), 3u);
+        const auto& box = ui.calls()[2].message;
+        EXPECT_EQ(box.title, QStringLiteral("Error"));
+        EXPECT_EQ(box.icon, MsgIcon::Error);
+        EXPECT_FALSE(box.text.isEmpty());
+        EXPECT_FALSE(box.text.contains(wrong)) << box.text.toStdString();
+        EXPECT_FALSE(box.text.contains(kPgPassword)) << box.text.toStdString();
+    }
+    EXPECT_TRUE(errorOf([&] {
+                    settings.connectionString = pgConnection(QStringLiteral("{Wr0ng;Pass}"));
+                    addKey(settings, QStringLiteral("K"));
+                }).contains(QStringLiteral("password authentication failed")));
+}
