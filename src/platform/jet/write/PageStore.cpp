@@ -110,19 +110,32 @@ void PageStore::reserve(std::uint32_t pages) {
     const std::uint64_t needed = (static_cast<std::uint64_t>(pageCount_) + pages) * kPageSize;
     if (needed <= reservedBytes_) return;
     if (needed > (std::uint64_t{2} << 30)) throw Error("The database \"" + path_.string() + "\" would exceed 2 GB");
+    // The file grows by whole chunks ahead of need (commit() cuts it back),
+    // so that a full disk or a file-size limit shows here, before anything
+    // changed, and never while pages are being written.
     const std::uint64_t target = std::max<std::uint64_t>(needed, reservedBytes_ + kReserveChunk * kPageSize);
-    const int rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedBytes_),
-                               static_cast<off_t>(target - reservedBytes_));
-    if (rc != 0 && errno != EOPNOTSUPP) {
-        const int err = errno;
-        // A smaller reservation may still fit what this operation needs.
-        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedBytes_),
-                        static_cast<off_t>(needed - reservedBytes_)) != 0)
-            fail("Cannot write to file", err == EOPNOTSUPP ? errno : err);
-        reservedBytes_ = needed;
-        return;
+    for (const std::uint64_t end : {target, needed}) {
+        const int rc = ::fallocate(fd_, 0, static_cast<off_t>(reservedBytes_), static_cast<off_t>(end - reservedBytes_));
+        if (rc == 0) {
+            reservedBytes_ = end;
+            return;
+        }
+        if (errno == EOPNOTSUPP) {  // no preallocation on this file system: grow it by writing zeros
+            growByWriting(end);
+            return;
+        }
+        if (end == needed) fail("Cannot write to file", errno);
     }
-    reservedBytes_ = target;
+}
+
+void PageStore::growByWriting(std::uint64_t end) {
+    static const std::uint8_t zeros[kPageSize] = {};
+    for (std::uint64_t at = std::max<std::uint64_t>(reservedBytes_, diskPageCount_ * std::uint64_t{kPageSize}); at < end;
+         at += kPageSize) {
+        const ssize_t n = ::pwrite(fd_, zeros, kPageSize, static_cast<off_t>(at));
+        if (n != static_cast<ssize_t>(kPageSize)) fail("Cannot write to file", n < 0 ? errno : ENOSPC);
+    }
+    reservedBytes_ = end;
 }
 
 std::uint32_t PageStore::append() {
@@ -169,18 +182,17 @@ void PageStore::commit() {
         writePage(*it, slots_.at(*it).data.get());
         slots_.at(*it).dirty = false;
     }
-    // Pages written early may stand beyond pages never written at all; make
-    // the file exactly pageCount_ pages long.
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) fail("Cannot write to file", errno);
-    const off_t size = static_cast<off_t>(pageCount_) * static_cast<off_t>(kPageSize);
-    if (st.st_size < size && ::ftruncate(fd_, size) != 0) fail("Cannot write to file", errno);
     if (::fdatasync(fd_) != 0) fail("Cannot write to file", errno);
     std::sort(firstOld, dirty.end());
     for (auto it = firstOld; it != dirty.end(); ++it) {
         writePage(*it, slots_.at(*it).data.get());
         slots_.at(*it).dirty = false;
     }
+    // The reserve beyond the last page goes: the file is exactly its pages.
+    const off_t size = static_cast<off_t>(pageCount_) * static_cast<off_t>(kPageSize);
+    if (reservedBytes_ != static_cast<std::uint64_t>(size) && ::ftruncate(fd_, size) != 0) fail("Cannot write to file", errno);
+    reservedBytes_ = static_cast<std::uint64_t>(size);
+    diskPageCount_ = pageCount_;
     if (::fdatasync(fd_) != 0) fail("Cannot write to file", errno);
     committedPageCount_ = pageCount_;
     heldBack_ = 0;

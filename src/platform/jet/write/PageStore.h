@@ -10,10 +10,11 @@
 //    own and never evicted: it stays in the cache until the next commit.
 //    Callers commit between operations when wantsCommit() says so, which
 //    bounds the cache.
-//  - Disk space for appended pages is reserved (fallocate) before the pages
-//    are handed out, so an operation that has called reserve() cannot fail
-//    half-way for lack of space; the reservation fails instead, with the
-//    system's reason, before anything changed.
+//  - Disk space for appended pages is reserved (the file is grown ahead of
+//    need) before the pages are handed out, so an operation that has called
+//    reserve() cannot fail half-way for lack of space; the reservation fails
+//    instead, with the system's reason, before anything changed. commit()
+//    cuts the file back to exactly its pages.
 //  - A pointer returned by read()/write() stays valid for the next
 //    kCapacity - 1 page accesses.
 #include "platform/jet/write/Bytes.h"
@@ -63,6 +64,7 @@ private:
     void writePage(std::uint32_t page, const std::uint8_t* data);
     [[noreturn]] void fail(const std::string& what, int err) const;
     void checkStillThere() const;
+    void growByWriting(std::uint64_t end);
 
     std::filesystem::path path_;
     int fd_ = -1;

@@ -28,13 +28,17 @@ UsageMaps::Row UsageMaps::rowForWrite(std::uint32_t mapRow) {
     return {page + span.start, span.length};
 }
 
+// A bitmap page for a reference map. For the global map (allFree) every
+// bit starts as "free"; the caller stores the page in its slot and then
+// marks the page itself used, so that its own bit lands on a page that is
+// already reachable.
 std::uint32_t UsageMaps::newMapPage(bool allFree) {
     const std::uint32_t page = store_.append();
     std::uint8_t* p = store_.write(page);
     p[0] = 0x05;
     p[1] = 0x01;
     if (allFree) std::memset(p + 4, 0xFF, kPageSize - 4);
-    setGlobal(page, false);
+    else setGlobal(page, false);
     return page;
 }
 
@@ -147,9 +151,10 @@ void UsageMaps::setGlobal(std::uint32_t page, bool free) {
         if (slot >= (r.length - 1) / 4) throw Error("The database has grown beyond its page map");
         std::uint32_t mp = getU32(r.bytes + 1 + 4 * slot);
         if (mp == 0) {
-            mp = newMapPage(true);  // sets its own bit through this function
+            mp = newMapPage(true);
             r = rowForWrite(rowPointer(1, 0));
             putU32(r.bytes + 1 + 4 * slot, mp);
+            setGlobal(mp, false);
             continue;
         }
         setBit(store_.write(mp) + 4, page % kPagesPerMapPage, free);
