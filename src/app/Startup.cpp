@@ -29,17 +29,18 @@ void create(const char* name, T*& global, T* object) {
 
 void startUp(const QString& updateHost) {
     if (!created().empty()) return;
-    // DM1 is no window, so FGlavni is the first window and the main one.
+    // DM1 is no window, so FGlavni is the first window and the main one. It
+    // owns the others: they stay above it and have no task-bar entry of their own.
     create("DM1", DM1, new TDM1);
     create("FGlavni", FGlavni, new TFGlavni(updateHost));
-    create("FAbout", FAbout, new TFAbout);
-    create("FChecksum", FChecksum, new TFChecksum);
-    create("FERF", FERF, new TFERF);
-    create("FProgress", FProgress, new TFProgress);
-    create("FNewRegFile", FNewRegFile, new TFNewRegFile);
-    create("FScript", FScript, new TFScript);
-    create("FSQLGenOpt", FSQLGenOpt, new TFSQLGenOpt);
-    create("FMSSQLContent", FMSSQLContent, new TFMSSQLContent);
+    create("FAbout", FAbout, new TFAbout(FGlavni));
+    create("FChecksum", FChecksum, new TFChecksum(FGlavni));
+    create("FERF", FERF, new TFERF(FGlavni));
+    create("FProgress", FProgress, new TFProgress(FGlavni));
+    create("FNewRegFile", FNewRegFile, new TFNewRegFile(FGlavni));
+    create("FScript", FScript, new TFScript(FGlavni));
+    create("FSQLGenOpt", FSQLGenOpt, new TFSQLGenOpt(FGlavni));
+    create("FMSSQLContent", FMSSQLContent, new TFMSSQLContent(FGlavni));
     FGlavni->show();
 }
 
