@@ -1,5 +1,6 @@
 // tolvane-cli sqlserver add|delete: one key into or out of a key table over
-// ODBC, as the SQL Server window does it, printing the window's message.
+// ODBC, as the SQL Server window does it, printing the window's message:
+// outcomes on standard output, errors on standard error.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ int run(const std::vector<std::string>& args) {
 
     // The window's checks, with its texts.
     if (settings.connectionString.isEmpty()) {
-        std::printf("%s\n", sqlserver::kConnectionMissing.toStdString().c_str());
+        std::fprintf(stderr, "%s\n", sqlserver::kConnectionMissing.toStdString().c_str());
         return cli::kExitError;
     }
     const QString key = QString::fromStdString(keys.front());

@@ -26,6 +26,14 @@ QLabel* label(const QString& text, QWidget* parent, int x, int y, int w = 120) {
     return l;
 }
 
+// The window waits while the server works; the cursor says so, on every path.
+struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 }  // namespace
 
 TFMSSQLContent::TFMSSQLContent(QWidget* parent) : QDialog(parent) {
@@ -48,8 +56,8 @@ TFMSSQLContent::TFMSSQLContent(QWidget* parent) : QDialog(parent) {
     titleFont.setBold(true);
     HeaderTitle->setFont(titleFont);
     HeaderTitle->setGeometry(12, 6, 260, 20);
-    HeaderSubtitle = new QLabel(QStringLiteral("Add or delete single serial keys in a database table"), header);
-    HeaderSubtitle->setGeometry(12, 27, 270, 16);
+    HeaderSubtitle = new QLabel(QStringLiteral("Add or delete single keys in a key table"), header);
+    HeaderSubtitle->setGeometry(12, 27, 276, 16);
     HeaderIcon = new QLabel(header);
     HeaderIcon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(32, 32));
     HeaderIcon->setGeometry(kWidth - 44, 8, 32, 32);
@@ -147,13 +155,11 @@ void TFMSSQLContent::runKeyOperation(Operation op) {
     settings.idString = EPersonalKey->text();
     sqlserver::KeyMessage message;
     try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const WaitCursor wait;
         const auto outcome = op == Operation::Add ? sqlserver::addKey(settings, answer.text)
                                                   : sqlserver::deleteKey(settings, answer.text);
-        QApplication::restoreOverrideCursor();
         message = sqlserver::messageFor(outcome);
     } catch (const Error& e) {
-        QApplication::restoreOverrideCursor();
         // The layers below scrub driver texts already; this keeps any other
         // error from showing the password as well.
         message = {platform::scrubOdbcSecrets(QString::fromStdString(e.what()), connectionString_),

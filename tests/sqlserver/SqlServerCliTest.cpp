@@ -43,7 +43,7 @@ TEST(SqlServerCli, AddAndDeletePrintTheWindowsMessagesWithTheirExitCodes) {
 TEST(SqlServerCli, ErrorsExitTwoWithoutShowingThePassword) {
     const RunResult missing = cli("add --connection '' K");
     EXPECT_EQ(missing.status, 2);
-    EXPECT_EQ(missing.out, "Connection string missing!\n");
+    EXPECT_EQ(missing.err, "Connection string missing!\n");
     EXPECT_EQ(cli("add K").status, 2);
     EXPECT_EQ(cli("rename --connection x K").status, 2);
 
