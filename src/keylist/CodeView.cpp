@@ -97,13 +97,19 @@ void CodeView::appendViewText(const QString& viewText) {
     // viewText ends with '\n'; the document holds line breaks between lines only.
     QStringView body = QStringView(viewText).chopped(1);
     const bool startsNewLine = !document()->isEmpty() || oneEmptyLine_;
-    QTextCursor cursor(document());
+    // Added lines are not undoable (a build replaces the whole text anyway):
+    // recording them would cost more time and memory than the text itself.
+    QTextDocument* doc = document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
     if (startsNewLine) cursor.insertText(QStringLiteral("\n"));
     if (!body.isEmpty()) cursor.insertText(body.toString());
     cursor.endEditBlock();
-    oneEmptyLine_ = document()->isEmpty();
+    doc->setUndoRedoEnabled(undo);
+    oneEmptyLine_ = doc->isEmpty();
 }
 
 int CodeView::gutterWidth() const {

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QThread>
+#include <chrono>
 
 #include "keylist/ExportText.h"
 #include "keylist/KeyGrid.h"
@@ -27,6 +28,12 @@ namespace {
 constexpr int kLinesPerHandover = 16384;
 // The pause at the end of a build, before the view comes back.
 constexpr unsigned long kFinishPauseMs = 250;
+// Message processing during a row loop. One pass over an empty queue costs
+// 5 to 8 microseconds here (a poll of the window system), as much as forming
+// and adding a row, so after the first row the queue is processed again once
+// this much time has passed: windows still repaint and answer well within a
+// frame, and a million-row build does not spend seconds polling.
+constexpr std::chrono::milliseconds kMessageInterval(2);
 // Above this many changed lines "Save as..." replaces the text in one go
 // instead of editing each line (which would take long on a large script).
 constexpr int kMaxLineEdits = 2000;
@@ -126,7 +133,11 @@ void TFScript::flushPending() {
 
 bool TFScript::rowAdded(int build, int row) {
     ProgressPanel->setValue(row);
-    QCoreApplication::processEvents();
+    const auto now = std::chrono::steady_clock::now();
+    if (row == 1 || now - lastMessages_ >= kMessageInterval) {
+        QCoreApplication::processEvents();
+        lastMessages_ = std::chrono::steady_clock::now();
+    }
     return build == buildNumber_;
 }
 

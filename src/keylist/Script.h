@@ -4,6 +4,7 @@
 // start-up; closing it only hides it, and its text stays until the next
 // export command empties it.
 #include <QMainWindow>
+#include <chrono>
 
 #include "keylist/CodeView.h"
 #include "platform/Ui.h"
@@ -57,6 +58,7 @@ private:
 
     QString pending_;        // lines collected while the view is hidden, in view form
     int pendingLines_ = 0;
+    std::chrono::steady_clock::time_point lastMessages_;  // last message processing of a row loop
     int buildNumber_ = 0;
     bool building_ = false;
     TFSQLGenOpt* ownOptions_ = nullptr;  // used when FSQLGenOpt does not exist

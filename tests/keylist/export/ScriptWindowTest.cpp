@@ -223,12 +223,13 @@ TEST_F(ScriptWindow, RowLoopReadsTheGridsCountsOnEveryPass) {
     std::vector<std::vector<QString>> rows;
     for (int i = 0; i < 200; ++i) rows.push_back({QString::number(i)});
     fillGrid(mainKeyGrid(), rows);
-    // A timer that shrinks the grid after a few passes of the loop.
+    // A timer that shrinks the grid at the second message processing: the
+    // frame's first step is the first, the first row's the second.
     int ticks = 0;
     QTimer shrink;
     shrink.setInterval(0);
     QObject::connect(&shrink, &QTimer::timeout, [&] {
-        if (++ticks == 10) {
+        if (++ticks == 2) {
             mainKeyGrid().SetRowCount(6);
             shrink.stop();
         }
@@ -236,8 +237,7 @@ TEST_F(ScriptWindow, RowLoopReadsTheGridsCountsOnEveryPass) {
     shrink.start();
     exportPlainText();
     const QStringList l = lines();
-    ASSERT_GE(l.size(), 5);
-    EXPECT_LT(l.size(), 200);
+    ASSERT_EQ(l.size(), 5);
     for (int i = 0; i < l.size(); ++i) EXPECT_EQ(l[i], QString::number(i));
 }
 
