@@ -46,4 +46,4 @@ printf '  SHA256File / openssl: %sx (target >= 0.90x); / sha256sum: %sx (target 
 rm -f "$file"
 
 echo
-"$bin/digest_text" 1000000 2 2>/dev/null
+"$bin/digest_text" 1000000 3 2>/dev/null

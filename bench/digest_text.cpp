@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,16 +17,14 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 template <typename F>
-double bestSeconds(int repeats, F&& body) {
-    double best = 1e30;
-    for (int r = 0; r < repeats; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        body();
-        const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-        if (dt.count() < best) best = dt.count();
-    }
-    return best;
+double seconds(F&& body) {
+    const auto t0 = Clock::now();
+    body();
+    const std::chrono::duration<double> dt = Clock::now() - t0;
+    return dt.count();
 }
 
 }  // namespace
@@ -50,23 +49,21 @@ int main(int argc, char** argv) {
     }
 
     unsigned long long sink = 0;  // keeps the loops from being optimised away
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA512", nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
 
-    const double ours = bestSeconds(repeats, [&] {
+    auto ourLoop = [&] {
         for (const QString& t : texts) sink += static_cast<unsigned char>(SHA512String(t)[0]);
-    });
-
-    const double hasher = bestSeconds(repeats, [&] {
+    };
+    auto hasherLoop = [&] {
         tolvane::digest::Sha512Hasher h;
         char out[tolvane::digest::kSha512HexLength];
         for (const std::string& a : ansi) {
             h.hexInto(a, out);
             sink += static_cast<unsigned char>(out[0]);
         }
-    });
-
-    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA512", nullptr);
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const double bare = bestSeconds(repeats, [&] {
+    };
+    auto bareLoop = [&] {
         unsigned char raw[EVP_MAX_MD_SIZE];
         unsigned int len = 0;
         for (const std::string& a : ansi) {
@@ -75,7 +72,16 @@ int main(int argc, char** argv) {
             EVP_DigestFinal_ex(ctx, raw, &len);
             sink += raw[0];
         }
-    });
+    };
+
+    // The three loops take turns, so that load from other processes falls
+    // on all of them alike; the best run of each counts.
+    double ours = 1e30, hasher = 1e30, bare = 1e30;
+    for (int r = 0; r < repeats; ++r) {
+        bare = std::min(bare, seconds(bareLoop));
+        ours = std::min(ours, seconds(ourLoop));
+        hasher = std::min(hasher, seconds(hasherLoop));
+    }
     EVP_MD_CTX_free(ctx);
     EVP_MD_free(md);
 

@@ -1,10 +1,10 @@
 #include "digest/AnsiBytes.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
 #include "platform/CodePage.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tolvane::digest::detail {
 
@@ -16,21 +16,20 @@ void appendAnsiBytes(QStringView text, std::string& out) {
     char* dst = out.data() + at;
     std::size_t i = 0;
     bool ascii = true;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Four code units per step: all below 0x80, and their low bytes packed.
-        for (; i + 4 <= n; i += 4) {
-            std::uint64_t w;
-            std::memcpy(&w, units + i, 8);
-            if (w & 0xFF80FF80FF80FF80ull) {
-                ascii = false;
-                break;
-            }
-            w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
-            w = (w | (w >> 16)) & 0x00000000FFFFFFFFull;
-            const auto four = static_cast<std::uint32_t>(w);
-            std::memcpy(dst + i, &four, 4);
+#ifdef __SSE2__
+    // Sixteen code units per step: all below 0x80, then packed to bytes.
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        const __m128i high = _mm_and_si128(_mm_or_si128(a, b), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) {
+            ascii = false;
+            break;
         }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(a, b));
     }
+#endif
     for (; ascii && i < n; ++i) {
         if (units[i] >= 0x80) ascii = false;
         else dst[i] = static_cast<char>(units[i]);

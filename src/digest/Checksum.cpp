@@ -1,6 +1,7 @@
 #include "digest/Checksum.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -14,6 +15,22 @@
 TFChecksum* FChecksum = nullptr;
 
 namespace {
+
+// The window's font is 8-point Tahoma. Where that face is missing, the
+// stand-in may be wider, and 64 digits would no longer fit into the memo's
+// one line; then the memo alone takes a condensed or slightly smaller face.
+QFont digestFont(const QFont& base, int width) {
+    const QString sample = QStringLiteral("0123456789abcdef").repeated(4);
+    QFont f = base;
+    if (QFontMetrics(f).horizontalAdvance(sample) <= width) return f;
+    f.setStretch(QFont::Condensed);
+    for (qreal size = base.pointSizeF(); size >= 6.0; size -= 0.5) {
+        f.setPointSizeF(size);
+        if (QFontMetrics(f).horizontalAdvance(sample) <= width) return f;
+    }
+    return f;
+}
+
 constexpr int kClientWidth = 414;
 constexpr int kClientHeight = 134;
 constexpr int kMargin = 8;
@@ -51,8 +68,10 @@ TFChecksum::TFChecksum(QWidget* parent) : QDialog(parent) {
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setTabChangesFocus(true);
     Memo1->document()->setDocumentMargin(2);
+    const int memoWidth = kClientWidth - 2 * kMargin;
+    Memo1->setFont(digestFont(font(), memoWidth - 2 * Memo1->frameWidth() - 2 * 2 - 4));
     const int lineHeight = Memo1->fontMetrics().height() + 2 * 2 + 2 * Memo1->frameWidth() + 2;
-    Memo1->setGeometry(kMargin, 94, kClientWidth - 2 * kMargin, lineHeight);
+    Memo1->setGeometry(kMargin, 94, memoWidth, lineHeight);
 
     setTabOrder(Memo1, AdvGlowButton4);
 

@@ -2,10 +2,12 @@
 // Digest text: each byte as two lower-case hexadecimal digits, high nibble
 // first ("%02x"), with nothing between them.
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tolvane::digest::detail {
 
@@ -20,31 +22,29 @@ inline constexpr std::array<char, 512> kHexPairs = [] {
     return t;
 }();
 
-// Four bytes to their eight digits at once, in one 64-bit word (little-endian
-// order of the digits in memory). A digest is formatted per text, for a
-// million texts in a row, so this saves a noticeable share of the time.
-inline std::uint64_t hexOfFourBytes(std::uint32_t fourBytes) {
-    std::uint64_t x = fourBytes;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;  // one byte per 16-bit lane
-    x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-    const std::uint64_t nibbles = ((x >> 4) & 0x000F000F000F000Full)   // high nibble first
-                                  | ((x << 8) & 0x0F000F000F000F00ull);  // then the low one
-    // '0' + nibble, plus 39 more for 10..15 to reach 'a'..'f'.
-    const std::uint64_t aboveNine = ((nibbles + 0x0606060606060606ull) >> 4) & 0x0101010101010101ull;
-    return nibbles + 0x3030303030303030ull + aboveNine * 39;
+#ifdef __SSE2__
+// '0' + nibble, and 39 more for 10..15 to reach 'a'..'f'.
+inline __m128i hexDigitsOf(__m128i nibbles) {
+    const __m128i aboveNine = _mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9));
+    return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), _mm_and_si128(aboveNine, _mm_set1_epi8(39)));
 }
+#endif
 
-// Writes 2 * n characters to `out`; no terminating zero.
+// Writes 2 * n characters to `out`; no terminating zero. Sixteen bytes at a
+// time where the processor allows: bulk callers format a digest for each of
+// a million texts, and byte by byte this was a tenth of the time.
 inline void writeHex(const unsigned char* bytes, std::size_t n, char* out) {
     std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 4 <= n; i += 4) {
-            std::uint32_t four;
-            std::memcpy(&four, bytes + i, 4);
-            const std::uint64_t digits = hexOfFourBytes(four);
-            std::memcpy(out + 2 * i, &digits, 8);
-        }
+#ifdef __SSE2__
+    const __m128i lowNibble = _mm_set1_epi8(0x0F);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i hi = _mm_and_si128(_mm_srli_epi16(v, 4), lowNibble);
+        const __m128i lo = _mm_and_si128(v, lowNibble);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), hexDigitsOf(_mm_unpacklo_epi8(hi, lo)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), hexDigitsOf(_mm_unpackhi_epi8(hi, lo)));
     }
+#endif
     for (; i < n; ++i) std::memcpy(out + 2 * i, &kHexPairs[2 * bytes[i]], 2);
 }
 
