@@ -2,10 +2,13 @@
 // window, offscreen, with every question answered Yes, and prints how long
 // the run took (the import is timed apart, since the window does not do it).
 //   regfile_window KEYS REGFILE
+//   regfile_window --fill N REGFILE   the grid filled with N keys "KEY0000001"...
+//                                     as the import leaves it, without a file
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
@@ -39,24 +42,39 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: regfile_window KEYS REGFILE\n");
+    const bool fill = argc == 4 && std::string(argv[1]) == "--fill";
+    if (argc != 3 && !fill) {
+        std::fprintf(stderr, "usage: regfile_window KEYS REGFILE | --fill N REGFILE\n");
         return 2;
     }
+    const char* regFile = argv[argc - 1];
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     AnsweringUi answers;
     setUi(&answers);
 
     const auto importStart = std::chrono::steady_clock::now();
-    tolvane::keylist::loadKeyFile(tolvane::keylist::mainKeyGrid(), QString::fromLocal8Bit(argv[1]));
+    auto& grid = tolvane::keylist::mainKeyGrid();
+    if (fill) {
+        const int n = std::stoi(argv[2]);
+        grid.SetColCount(2);
+        grid.SetRowCount(n + 1);
+        char key[16];
+        for (int r = 1; r <= n; ++r) {
+            std::snprintf(key, sizeof key, "KEY%07d", r % 10000000);
+            grid.SetCell(1, r, QString::fromLatin1(key));
+            grid.AppendCentringSuffix(1, r);
+        }
+    } else {
+        tolvane::keylist::loadKeyFile(grid, QString::fromLocal8Bit(argv[1]));
+    }
     const double importSeconds = secondsSince(importStart);
 
     DM1 = new TDM1;
     FProgress = new TFProgress;
     FNewRegFile = new TFNewRegFile;
-    std::filesystem::remove(argv[2]);
-    FNewRegFile->EFileName->setText(QString::fromLocal8Bit(argv[2]));
+    std::filesystem::remove(regFile);
+    FNewRegFile->EFileName->setText(QString::fromLocal8Bit(regFile));
 
     const auto runStart = std::chrono::steady_clock::now();
     FNewRegFile->GGenClick();
