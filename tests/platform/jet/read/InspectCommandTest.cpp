@@ -30,8 +30,9 @@ TEST(InspectCommand, PrintsRowsEscapedWithNullAsBackslashN) {
     EXPECT_NE(overflow.out.find("row7col1\t\\N\t\\N\t\\N\t\\N\trow7col7\t\\N\t\\N\t\\N\n"), std::string::npos) << overflow.out;
     const RunResult unicode = inspect(shellQuote(jetFixture("testUnicodeCompV2003.mdb").string()) + " Table");
     EXPECT_NE(unicode.out.find("3\tМир\n"), std::string::npos);
-    EXPECT_NE(unicode.out.find("8\t\\t\\n\\r !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\\\]^_`abc"),
-              std::string::npos)
+    // Row 8 holds every control character: only \\, TAB, CR and LF are escaped.
+    EXPECT_NE(unicode.out.find("8\t\x01\x02\x03\x04\x05\x06\a\b\\t\\n\v\f\\r\x0e"), std::string::npos) << unicode.out;
+    EXPECT_NE(unicode.out.find("XYZ[\\\\]^_`abc"), std::string::npos)
         << unicode.out;
 }
 

@@ -1,0 +1,63 @@
+// jet_read FILE TABLE [REPEAT]: times the engine's reading paths on one
+// table, best of REPEAT runs (default 5), each from a fresh open:
+//   count   open + count the rows by scanning the data pages
+//   scan    open + decode every value of every row (what an export does)
+//   find    open + findFirst on the last row's value of the last column
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/jet/Database.h"
+
+using namespace tolvane::jet;
+using Clock = std::chrono::steady_clock;
+
+template <typename F>
+double best(int repeat, F f) {
+    double b = 1e300;
+    for (int i = 0; i < repeat; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        b = std::min(b, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return b;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: jet_read FILE TABLE [REPEAT]\n");
+        return 2;
+    }
+    const std::string file = argv[1], table = argv[2];
+    const int repeat = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    try {
+        uint64_t rows = 0, bytes = 0;
+        Value last;
+        const double count = best(repeat, [&] { rows = Database::open(file).table(table).countRows(); });
+        const double scan = best(repeat, [&] {
+            const Database db = Database::open(file);
+            const Table t = db.table(table);
+            RowCursor c = t.cursor();
+            bytes = 0;
+            while (c.next()) {
+                for (const Value& v : c.values()) bytes += v.toString().size();
+                last = c.value(t.columns().size() - 1);
+            }
+        });
+        bool found = false;
+        const double find = best(repeat, [&] {
+            const Database db = Database::open(file);
+            const Table t = db.table(table);
+            found = t.findFirst(t.columns().back().name, last).has_value();
+        });
+        std::printf("engine count             %llu rows, %.4f s\n", static_cast<unsigned long long>(rows), count);
+        std::printf("engine scan (all values) %llu bytes of text, %.4f s\n", static_cast<unsigned long long>(bytes), scan);
+        std::printf("engine findFirst last    %s, %.4f s\n", found ? "found" : "NOT FOUND", find);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "jet_read: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Reading a Jet 4 table: the engine (bench/jet_read.cpp) side by side with
+# mdbtools (mdb-count, mdb-export) on the same file. Runs on the largest
+# fixture table and on a 1,000,000-row Hash file made by the writer's
+# benchmark program when that is built. Target: engine >= 5x faster.
+#   bench/jet_read.sh BUILD_DIR
+set -euo pipefail
+build="$(cd "${1:-build}" && pwd)"
+here="$(cd "$(dirname "$0")/.." && pwd)"
+fixture="${TOLVANE_SHARED_DIR:-$here/../shared}/fixtures/jet4/jackcess-hash-3000.mdb"
+for tool in mdb-count mdb-export; do
+  command -v "$tool" > /dev/null || { echo "jet_read: $tool is not installed (Debian package mdbtools)"; exit 1; }
+done
+
+seconds() { # best wall time of N runs of a command, output discarded
+  local n="$1"; shift
+  local best=""
+  for _ in $(seq "$n"); do
+    local s e t
+    s=$(date +%s.%N); "$@" > /dev/null; e=$(date +%s.%N)
+    t=$(echo "$e - $s" | bc)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best="$t"; fi
+  done
+  echo "$best"
+}
+
+compare() { # FILE TABLE REPEAT
+  local file="$1" table="$2" n="$3"
+  echo "-- $(basename "$file") table $table"
+  local ours
+  ours="$("$build/bin/jet_read" "$file" "$table" "$n")"
+  echo "$ours"
+  local our_count our_scan their_count their_scan
+  our_count="$(echo "$ours" | awk '/^engine count/ {print $(NF-1)}')"
+  our_scan="$(echo "$ours" | awk '/^engine scan/ {print $(NF-1)}')"
+  # The engine's own process, start to end, for a like-for-like figure.
+  local our_process
+  our_process="$(seconds "$n" "$build/bin/jet_read" "$file" "$table" 1)"
+  their_count="$(seconds "$n" mdb-count "$file" "$table")"
+  their_scan="$(seconds "$n" mdb-export "$file" "$table")"
+  printf 'mdb-count                %s rows, %.4f s   (engine %.1fx faster)\n' \
+    "$(mdb-count "$file" "$table")" "$their_count" "$(echo "$their_count / ($our_count + 0.000001)" | bc -l)"
+  printf 'mdb-export               %.4f s            (engine scan %.1fx faster)\n' \
+    "$their_scan" "$(echo "$their_scan / ($our_scan + 0.000001)" | bc -l)"
+  printf 'engine process, all three steps once: %.4f s\n' "$our_process"
+}
+
+compare "$fixture" Hash 10
+
+big="$build/bench/hash-1m.mdb"
+if [ ! -e "$big" ] && [ -x "$build/bin/jet_write" ]; then
+  mkdir -p "$build/bench"
+  "$build/bin/jet_write" "$big" 1000000 > /dev/null
+fi
+if [ -e "$big" ]; then
+  compare "$big" Hash 2
+else
+  echo "-- no 1,000,000-row file ($big): the writer's jet_write benchmark is not built"
+fi
