@@ -120,7 +120,9 @@ TEST_F(ChecksumWindow, OpenErrorEscapesWithThePathShownAndTheDigestKept) {
     const QString missing = q(dir / "gone.reg");
     ui.expectFileDialog(missing);
     try {
-        window.Button1Click();
+        // Through the button, as the user does: the error passes out of Qt's
+        // signal delivery towards the application's event handler.
+        window.AdvGlowButton4->click();
         ADD_FAILURE() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + missing.toStdString() + "\". No such file or directory");
