@@ -47,9 +47,14 @@ std::size_t encodedSize(const IndexNode& n, std::size_t prefix) {
     return total;
 }
 
-bool fits(const IndexNode& n) {
-    std::size_t plain = encodedSize(n, 0);
-    return plain <= kMaxEntryBytes || encodedSize(n, sharedPrefix(n)) <= kMaxEntryBytes;
+bool fits(IndexNode& n) {
+    if (!n.sizeKnown) {
+        n.plainBytes = encodedSize(n, 0);
+        n.sizeKnown = true;
+    }
+    if (n.plainBytes <= kMaxEntryBytes) return true;
+    const std::size_t saved = n.entries.empty() ? 0 : sharedPrefix(n) * (n.entries.size() - 1);
+    return n.plainBytes - saved <= kMaxEntryBytes;
 }
 
 }  // namespace
@@ -124,6 +129,7 @@ IndexNode& IndexNodeCache::create(std::uint32_t page, bool leaf) {
     held.node.page = page;
     held.node.leaf = leaf;
     held.node.dirty = true;
+    held.node.sizeKnown = true;
     held.lru = lru_.begin();
     return held.node;
 }
@@ -234,6 +240,7 @@ void IndexTree::updateBound(std::vector<Step>& path, std::size_t level) {
         e.key = b.key;
         e.row = b.row;
         parent.dirty = true;
+        parent.sizeKnown = false;
         if (i + 1 != parent.entries.size() || parent.tail) return;
         --level;
     }
@@ -247,6 +254,7 @@ void IndexTree::insert(const Bytes& key, std::uint32_t row) {
     const bool appending = at == leaf.entries.size() && leaf.next == 0;
     leaf.entries.insert(leaf.entries.begin() + static_cast<std::ptrdiff_t>(at), IndexEntry{key, row, 0});
     leaf.dirty = true;
+    leaf.plainBytes += key.size() + 4;
     if (at + 1 == leaf.entries.size()) updateBound(path, path.size() - 1);
     for (std::size_t level = path.size(); level-- > 0;) {
         IndexNode& n = nodes_.get(path[level].page);
@@ -289,6 +297,7 @@ void IndexTree::split(std::vector<Step>& path, std::size_t level, bool appending
         r.entries.assign(1, IndexEntry{bound.key, bound.row, childPage});
         r.tail = 0;
         r.dirty = true;
+        r.sizeKnown = false;
         path.insert(path.begin() + 1, Step{childPage, path[0].index});
         path[0].index = 0;
         level = 1;
@@ -304,6 +313,7 @@ void IndexTree::split(std::vector<Step>& path, std::size_t level, bool appending
                         std::make_move_iterator(right.entries.begin() + static_cast<std::ptrdiff_t>(k)));
     right.entries.erase(right.entries.begin(), right.entries.begin() + static_cast<std::ptrdiff_t>(k));
     right.dirty = true;
+    right.sizeKnown = left.sizeKnown = false;
     IndexEntry leftBound = left.entries.back();  // an entry for a child carries that child's bound
     leftBound.child = newPage;
     normalise(left);
@@ -326,6 +336,7 @@ void IndexTree::split(std::vector<Step>& path, std::size_t level, bool appending
     parent.entries.insert(parent.entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(leftBound));
     normalise(parent);
     parent.dirty = true;
+    parent.sizeKnown = false;
     const bool wentLeft = path[level].page == newPage;
     if (wentLeft) path[level - 1].index = at;
     else path[level - 1].index = parent.tail == fullPage ? parent.entries.size() : at + 1;
@@ -339,6 +350,7 @@ bool IndexTree::remove(const Bytes& key, std::uint32_t row) {
         if (at >= leaf.entries.size() || compare(leaf.entries[at].key, leaf.entries[at].row, key, row) != 0) return false;
         leaf.entries.erase(leaf.entries.begin() + static_cast<std::ptrdiff_t>(at));
         leaf.dirty = true;
+        leaf.sizeKnown = false;
     }
     for (std::size_t level = path.size() - 1;; --level) {
         IndexNode& n = nodes_.get(path[level].page);
@@ -368,6 +380,7 @@ bool IndexTree::remove(const Bytes& key, std::uint32_t row) {
             parent.tail = 0;
         }
         parent.dirty = true;
+        parent.sizeKnown = false;
         path.resize(level);
     }
 }

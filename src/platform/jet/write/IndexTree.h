@@ -32,6 +32,10 @@ struct IndexNode {
     std::uint8_t unknown26 = 0;
     std::vector<IndexEntry> entries;
     bool dirty = false;
+    // Bytes of all entries without a shared prefix, kept up to date by
+    // plain leaf insertions; any other change clears sizeKnown.
+    std::size_t plainBytes = 0;
+    bool sizeKnown = false;
 };
 
 // Decoded index pages of every tree of one table. Nodes stay decoded while

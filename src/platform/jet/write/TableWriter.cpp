@@ -76,8 +76,7 @@ RowValues TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoN
         if (c->flags & kColumnAutoNumber) throw Error("Column " + c->name + " is filled by the database");
         switch (c->type) {
         case kText: {
-            Bytes ucs = utf8ToUcs2(text);
-            if (ucs.size() > c->length) throw Error("The value is too long for column " + c->name);
+            if (ucs2Length(text) > c->length) throw Error("The value is too long for column " + c->name);
             row[c->number] = encodeTextValue(text, c->extraFlags & kColumnCompressedUnicode);
             break;
         }

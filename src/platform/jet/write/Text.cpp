@@ -2,6 +2,8 @@
 
 #include "platform/Error.h"
 
+#include <algorithm>
+
 namespace tolvane::jet::write {
 
 namespace {
@@ -91,6 +93,19 @@ std::string ucs2ToUtf8(const std::uint8_t* data, std::size_t bytes) {
 }
 
 Bytes encodeTextValue(const std::string& utf8, bool compressionAllowed) {
+    // Plain ASCII (every digest) needs no decoding.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; })) {
+        if (compressionAllowed && utf8.size() > 2 && utf8.size() <= 1024) {
+            Bytes out(utf8.size() + 2);
+            out[0] = 0xFF;
+            out[1] = 0xFE;
+            std::memcpy(out.data() + 2, utf8.data(), utf8.size());
+            return out;
+        }
+        Bytes out(utf8.size() * 2, 0);
+        for (std::size_t i = 0; i < utf8.size(); ++i) out[2 * i] = static_cast<std::uint8_t>(utf8[i]);
+        return out;
+    }
     const std::u32string chars = decodeUtf8(utf8);
     bool compressible = compressionAllowed && chars.size() > 2 && chars.size() <= 1024;
     for (char32_t c : chars)
@@ -119,6 +134,11 @@ std::string decodeTextValue(const std::uint8_t* data, std::size_t bytes) {
         }
     }
     return out;
+}
+
+std::size_t ucs2Length(const std::string& utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return 2 * utf8.size();
+    return utf8ToUcs2(utf8).size();
 }
 
 Bytes generalTextSortKey(const std::string& utf8) {

@@ -14,6 +14,9 @@ namespace tolvane::jet::write {
 // anything else is plain UCS-2.
 Bytes encodeTextValue(const std::string& utf8, bool compressionAllowed);
 
+// Bytes of the text as plain UCS-2.
+std::size_t ucs2Length(const std::string& utf8);
+
 // Decodes either form (including the 00 byte that toggles between one- and
 // two-byte characters inside a compressed value).
 std::string decodeTextValue(const std::uint8_t* data, std::size_t bytes);

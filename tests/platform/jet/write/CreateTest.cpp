@@ -44,7 +44,9 @@ TEST(CreateDatabase, MatchesTheDatabaseAccessCreates) {
     for (std::size_t n = 3; n <= 5; ++n) {
         TableSpec a = parseTableDefinition(definitionOf(access, n));
         for (auto& ri : a.realIndexes) ri.unknown42 = ri.unusedSlotFlag = 0;
-        EXPECT_EQ(encodeTableDefinition(a), definitionOf(ours, n)) << "page " << n;
+        Bytes o = definitionOf(ours, n);
+        o[2] = o[3] = 0;  // free space is the page's, not the definition's
+        EXPECT_EQ(encodeTableDefinition(a), o) << "page " << n;
     }
 }
 

@@ -117,7 +117,7 @@ TEST(Durability, RemovedFileFailsTheClose) {
 TEST(Durability, AnInterruptedWriterLeavesTheLastCommit) {
     test::TempDir dir;
     const auto path = newRegistrationFile(dir);
-    const int status = inChild([&] {
+    const int status = inChild([&]() -> int {
         auto db = DatabaseWriter::open(path);
         auto& t = db->table("Hash");
         for (int i = 0; i < 3000; ++i) t.insertRow({{"SerialHash", std::string(128, 'd')}});

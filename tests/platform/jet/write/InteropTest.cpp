@@ -25,7 +25,7 @@ struct Scenario {
 };
 
 std::string digestLike(long n) {
-    std::string s = "d" + std::to_string(n);
+    std::string s = "d" + std::to_string(n) + "-";
     s.resize(128, '0');
     return s;
 }

@@ -25,7 +25,7 @@ std::string newRegistrationFile(const test::TempDir& dir, const std::string& nam
 }
 
 std::string digestLike(long n) {
-    std::string s = std::to_string(n);
+    std::string s = std::to_string(n) + "-";
     s.resize(128, 'a');
     return s;
 }
