@@ -18,6 +18,13 @@ public:
         appendSavedLinesAnsi(line, buffer_);
         if (buffer_.size() >= kBlockBytes) flush();
     }
+    // The buffer, for a line that is known to be kept as it is: the caller
+    // appends it and then calls endVerbatimLine.
+    std::string& buffer() { return buffer_; }
+    void endVerbatimLine() {
+        buffer_ += "\r\n";
+        if (buffer_.size() >= kBlockBytes) flush();
+    }
     void finish() {
         flush();
         out_.close();
@@ -49,11 +56,20 @@ void writeSqlScriptExport(const KeyGrid& grid, const SqlScriptOptions& options, 
     BlockWriter writer(out);
     for (const QString& table : sqlTableLines(options)) writer.addLine(platform::toAnsi(table));
     SqlInsertBuilder inserts(options);
-    std::string line;
-    for (int r = 1; r < grid.RowCount(); ++r) {
-        line.clear();
-        inserts.appendLineAnsi(grid, r, line);
-        writer.addLine(line);
+    if (inserts.linesAreVerbatim()) {
+        // Hashed values are hex digits: with names free of tabs and line
+        // breaks every INSERT line is saved exactly as formed.
+        for (int r = 1; r < grid.RowCount(); ++r) {
+            inserts.appendLineAnsi(grid, r, writer.buffer());
+            writer.endVerbatimLine();
+        }
+    } else {
+        std::string line;
+        for (int r = 1; r < grid.RowCount(); ++r) {
+            line.clear();
+            inserts.appendLineAnsi(grid, r, line);
+            writer.addLine(line);
+        }
     }
     writer.finish();
 }

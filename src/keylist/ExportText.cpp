@@ -70,7 +70,13 @@ void appendTrimmedLine(std::string_view line, std::string& out) {
 
 void appendSavedLinesAnsi(std::string_view added, std::string& out) {
     // Fast path: no tab, CR or LF, so the added line is exactly one line.
-    if (added.find_first_of("\t\r\n") == std::string_view::npos) {
+    bool plain = true;
+    for (char ch : added)
+        if (ch == '\t' || ch == '\r' || ch == '\n') {
+            plain = false;
+            break;
+        }
+    if (plain) {
         appendTrimmedLine(added, out);
         return;
     }

@@ -70,6 +70,10 @@ SqlInsertBuilder::SqlInsertBuilder(const SqlScriptOptions& options)
       prefixAnsi_(platform::toAnsi(prefix_)),
       idAnsi_(platform::toAnsi(options.idString)) {}
 
+bool SqlInsertBuilder::linesAreVerbatim() const {
+    return options_.hashed && prefixAnsi_.find_first_of("\t\r\n") == std::string::npos;
+}
+
 void SqlInsertBuilder::hashRow(const KeyGrid& grid, int row) {
     rowAnsi_.clear();
     for (int c = 1; c < grid.ColCount(); ++c) grid.AppendStrippedAnsi(c, row, rowAnsi_);

@@ -50,6 +50,11 @@ public:
     // The same line as Windows-1252 bytes, appended to `out` without a line end.
     void appendLineAnsi(const KeyGrid& grid, int row, std::string& out);
 
+    // True when every line is saved exactly as formed: hashed values, and a
+    // fixed part without tab, carriage return or line feed (the view's
+    // rules would change nothing, and a line ending in "');" is never trimmed).
+    bool linesAreVerbatim() const;
+
 private:
     void hashRow(const KeyGrid& grid, int row);  // fills hex_
 
