@@ -147,8 +147,7 @@ TEST(MainWindow, MenuBarHasTheEntriesCaptionsShortcutsAndIcons) {
 }
 
 TEST(MainWindow, ImportEnablesTheFourEntriesForGood) {
-    started();
-    TFGlavni& w = *FGlavni;
+    TFGlavni w(test::refusingHost());
     const QList<QAction*> four = {w.ExportCSV, w.ExportSQL, w.MGenerate, w.MAppend};
     for (QAction* a : four) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 
@@ -198,12 +197,17 @@ void expectExitQuestion(ScriptedUi& ui, MsgResult answer) {
     ui.expectMessage(QStringLiteral("Are you sure you want to exit?"), QStringLiteral("Exit"), MsgIcon::Warning, answer);
 }
 
+void activateMainWindow() {
+    FGlavni->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FGlavni));
+}
+
 TEST(MainWindow, NoToTheExitQuestionKeepsTheWindow) {
     started();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(FGlavni));
     int exits = 0;
     setProcessExit([&](int) { ++exits; });
     for (const auto& [way, close] : waysToClose()) {
+        activateMainWindow();
         ScriptedUi ui;
         expectExitQuestion(ui, MsgResult::No);
         close();
@@ -221,13 +225,11 @@ TEST(MainWindow, NoToTheExitQuestionKeepsTheWindow) {
 
 TEST(MainWindow, YesToTheExitQuestionEndsTheProcessWithStatusZero) {
     started();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(FGlavni));
     FScript->show();  // another window open does not matter
     std::vector<int> statuses;
     setProcessExit([&](int status) { statuses.push_back(status); });
     for (const auto& [way, close] : waysToClose()) {
-        FGlavni->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(FGlavni)) << way;
+        activateMainWindow();
         ScriptedUi ui;
         expectExitQuestion(ui, MsgResult::Yes);
         close();
