@@ -15,6 +15,11 @@ awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++) printf "KEY%07d\n", i }' > "$
 
 now() { date +%s.%N; }
 
+# The engine's figure: hashing and inserting the same number of rows directly.
+if [ ! -x "$build/bin/jet_write" ]; then
+  echo "regfile: $build/bin/jet_write is missing; build the bench target jet_write first"
+  exit 1
+fi
 engine_out="$("$build/bin/jet_write" "$work/engine.mdb" "$rows")"
 engine="$(echo "$engine_out" | sed -n 's/^hash + insert (engine) .*(\([0-9.]*\) s).*/\1/p')"
 
