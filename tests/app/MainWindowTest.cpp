@@ -226,6 +226,8 @@ TEST(MainWindow, NoToTheExitQuestionKeepsTheWindow) {
 TEST(MainWindow, YesToTheExitQuestionEndsTheProcessWithStatusZero) {
     started();
     FScript->show();  // another window open does not matter
+    // Its own activation is queued; let it happen before the main window takes over.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FScript));
     std::vector<int> statuses;
     setProcessExit([&](int status) { statuses.push_back(status); });
     for (const auto& [way, close] : waysToClose()) {
