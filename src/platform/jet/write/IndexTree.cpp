@@ -246,8 +246,18 @@ void IndexTree::updateBound(std::vector<Step>& path, std::size_t level) {
     }
 }
 
+std::vector<IndexTree::Step> IndexTree::pathToRightEdge() {
+    std::vector<Step> path = rightPath_;
+    for (auto& step : path) {
+        const IndexNode& n = nodes_.get(step.page);
+        step.index = (n.leaf || n.tail || n.entries.empty()) ? n.entries.size() : n.entries.size() - 1;
+    }
+    return path;
+}
+
 void IndexTree::insert(const Bytes& key, std::uint32_t row) {
-    std::vector<Step> path = descend(key, row);
+    const bool beyondAll = rightKnown_ && compare(key, row, maxKey_, maxRow_) > 0;
+    std::vector<Step> path = beyondAll ? pathToRightEdge() : descend(key, row);
     IndexNode& leaf = nodes_.get(path.back().page);
     const std::size_t at = path.back().index;
     if (at < leaf.entries.size() && compare(leaf.entries[at].key, leaf.entries[at].row, key, row) == 0) return;
@@ -260,6 +270,14 @@ void IndexTree::insert(const Bytes& key, std::uint32_t row) {
         IndexNode& n = nodes_.get(path[level].page);
         if (fits(n)) break;
         split(path, level, appending);
+    }
+    if (appending) {
+        rightKnown_ = true;
+        maxKey_ = key;
+        maxRow_ = row;
+        rightPath_ = std::move(path);
+    } else {
+        rightKnown_ = false;
     }
 }
 
@@ -343,6 +361,7 @@ void IndexTree::split(std::vector<Step>& path, std::size_t level, bool appending
 }
 
 bool IndexTree::remove(const Bytes& key, std::uint32_t row) {
+    rightKnown_ = false;
     std::vector<Step> path = descend(key, row);
     {
         IndexNode& leaf = nodes_.get(path.back().page);
@@ -386,6 +405,7 @@ bool IndexTree::remove(const Bytes& key, std::uint32_t row) {
 }
 
 bool IndexTree::containsKey(const Bytes& key) {
+    if (rightKnown_ && compare(key, 0, maxKey_, 0xFFFFFFFF) > 0) return false;
     std::vector<Step> path = descend(key, 0);
     std::uint32_t page = path.back().page;
     std::size_t i = path.back().index;

@@ -89,7 +89,16 @@ private:
     UsageMaps& maps_;
     std::uint32_t root_;
     std::uint32_t mapRow_;
+    // The largest entry and the path to it, known after an entry was added
+    // at the right edge and until any other change: ascending keys (an
+    // AutoNumber) then need neither a search nor a lookup.
+    bool rightKnown_ = false;
+    Bytes maxKey_;
+    std::uint32_t maxRow_ = 0;
+    std::vector<Step> rightPath_;
+    std::vector<Step> pathToRightEdge();
 };
+
 
 // Writes the page image of a node (`page` holds kPageSize bytes).
 void encodeIndexPage(const IndexNode& node, std::uint32_t tdefPage, std::uint8_t* page);
