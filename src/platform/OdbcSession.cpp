@@ -63,7 +63,10 @@ QString qodbcDatabaseName(const QString& connectionString) {
     if (connectionString.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) {
         if (hasKey(attributes, QStringLiteral("FILEDSN")))
             return withoutLeadingKey(connectionString, attributes, QStringLiteral("FILEDSN"));
-        throw Error("This connection string cannot be used: it contains the text \".dsn\" but names no FILEDSN.");
+        // QODBC will write "FILEDSN=" in front: an empty FILEDSN, which the
+        // driver manager passes over when the string names its DRIVER.
+        if (hasKey(attributes, QStringLiteral("DRIVER"))) return u';' + connectionString;
+        throw Error("This connection string cannot be used: it contains the text \".dsn\" but names no DRIVER or FILEDSN.");
     }
     if (connectionString.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
         connectionString.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))

@@ -63,6 +63,7 @@ TEST(OdbcConnectionString, QodbcGetsBackExactlyTheStringGiven) {
         {"DSN=mine;UID=u;PWD=p", "DSN=mine;UID=u;PWD=p"},
         {"UID=u;DSN={my src};PWD=p", "DSN={my src};UID=u;PWD=p"},
         {"UID=u;FILEDSN=/x/a.dsn", "FILEDSN=/x/a.dsn;UID=u"},
+        {"DRIVER={x};PWD=p.DSN", "FILEDSN=;DRIVER={x};PWD=p.DSN"},  // empty FILEDSN: passed over
     };
     for (const auto& c : cases) {
         const QString db = qodbcDatabaseName(QString::fromUtf8(c.in));

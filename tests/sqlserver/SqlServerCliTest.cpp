@@ -17,7 +17,8 @@ std::string q(const QString& s) { return shellQuote(s.toStdString()); }
 
 TEST(SqlServerCli, AddAndDeletePrintTheWindowsMessagesWithTheirExitCodes) {
     TempDir dir;
-    const QString conn = sqliteConnection(dir / "keys.db");
+    // ".dsn" in the string: QODBC would take it for a file data source.
+    const QString conn = sqliteConnection(dir / "keys.dsn.db");
     DirectDb(conn).exec(QStringLiteral("CREATE TABLE \"Key;s\" (\"Ser ial\" varchar(200))"));
     const std::string opts = "--connection " + q(conn) + " --table 'Key;s' --field 'Ser ial' --id 'Pro '";
     struct Step {

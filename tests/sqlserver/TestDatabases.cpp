@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <atomic>
 
+#include "platform/OdbcSession.h"
+
 namespace tolvane::test {
 
 QString sqliteConnection(const std::filesystem::path& file) {
@@ -28,7 +30,7 @@ DirectDb::DirectDb(const QString& connectionString) {
     static std::atomic<int> counter{0};
     name_ = QStringLiteral("test-direct-%1").arg(++counter);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
-    db.setDatabaseName(connectionString);
+    db.setDatabaseName(tolvane::platform::qodbcDatabaseName(connectionString));
     if (!db.open()) ADD_FAILURE() << "direct connection failed: " << db.lastError().text().toStdString();
 }
 
