@@ -69,7 +69,9 @@ std::pair<const uint8_t*, std::size_t> RowDecoder::raw(const Column& c) const {
 Value RowDecoder::value(const Column& c, Pager& pager) const {
     if (c.columnType() == ColumnType::Boolean) return Value::boolean(!isNull(c));
     if (isNull(c)) return Value::null();
-    auto [p, n] = raw(c);
+    const auto stored = raw(c);
+    const uint8_t* p = stored.first;
+    const std::size_t n = stored.second;
     if (!p) return Value::null();
     auto need = [&](std::size_t k) {
         if (n < k) malformed("column " + c.name + " holds " + std::to_string(n) + " bytes, needs " + std::to_string(k));
