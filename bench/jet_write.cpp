@@ -21,6 +21,12 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 long peakKiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -28,7 +34,7 @@ long peakKiB() {
 }
 
 std::string keyText(long i) {
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, "KEY%07ld", i);
     return buf;
 }
@@ -43,10 +49,12 @@ int main(int argc, char** argv) {
     const std::string path = argv[1];
     const long rows = argc > 2 ? std::stol(argv[2]) : 1000000;
 
+    const double hashCpu0 = cpuSeconds();
     auto t0 = Clock::now();
     std::size_t sink = 0;
     for (long i = 1; i <= rows; ++i) sink += tolvane::digest::entryDigestAnsi(keyText(i), "FullVersion")[7];
     const double hashSeconds = seconds(t0);
+    const double hashCpu = cpuSeconds() - hashCpu0;
 
     {
         const auto bytes = tolvane::jet::write::newRegistrationDatabase();
@@ -55,6 +63,8 @@ int main(int argc, char** argv) {
     }
     long peakAtTenth = 0;
     std::string last;
+    double closeSeconds = 0;
+    const double cpu0 = cpuSeconds();
     t0 = Clock::now();
     {
         auto db = tolvane::jet::DatabaseWriter::open(path);
@@ -64,9 +74,12 @@ int main(int argc, char** argv) {
             hash.insertRow({{"SerialHash", last}});
             if (i == rows / 10) peakAtTenth = peakKiB();
         }
+        const auto c0 = Clock::now();
         db->close();
+        closeSeconds = seconds(c0);
     }
     const double writeSeconds = seconds(t0);
+    const double writeCpu = cpuSeconds() - cpu0;
     const auto size = std::filesystem::file_size(path);
 
     t0 = Clock::now();
@@ -82,9 +95,12 @@ int main(int argc, char** argv) {
     const double findSeconds = seconds(t0);
 
     std::printf("rows                      %ld\n", rows);
-    std::printf("hashing alone             %.0f rows/s (%.3f s)\n", rows / hashSeconds, hashSeconds);
+    std::printf("hashing alone             %.0f rows/s (%.3f s; processor time %.3f s = %.0f rows/s)\n", rows / hashSeconds,
+                hashSeconds, hashCpu, rows / hashCpu);
     std::printf("hash + insert (engine)    %.0f rows/s (%.3f s), %.2fx the hashing time\n", rows / writeSeconds,
                 writeSeconds, writeSeconds / hashSeconds);
+    std::printf("  of which close (sync)   %.3f s; processor time %.3f s = %.0f rows/s, %.2fx the hashing's\n", closeSeconds,
+                writeCpu, rows / writeCpu, writeCpu / hashCpu);
     std::printf("file                      %llu bytes, %.1f bytes/row, %llu pages\n",
                 static_cast<unsigned long long>(size), static_cast<double>(size) / static_cast<double>(rows),
                 static_cast<unsigned long long>(size / 4096));

@@ -18,5 +18,5 @@ n="$(mdb-count "$file" Hash)"
 mid=$(date +%s.%N)
 hits="$(mdb-export "$file" Hash | grep -c "$last" || true)"
 end=$(date +%s.%N)
-printf 'mdb-count                 %s rows, %.3f s\n' "$n" "$(echo "$mid - $start" | bc)"
-printf 'mdb-export | grep last    %s match(es), %.3f s\n' "$hits" "$(echo "$end - $mid" | bc)"
+printf "mdb-count                 %s rows, %s s\n" "$n" "$(awk -v a="$start" -v b="$mid" "BEGIN {printf \"%.3f\", b - a}")"
+printf "mdb-export | grep last    %s match(es), %s s\n" "$hits" "$(awk -v a="$mid" -v b="$end" "BEGIN {printf \"%.3f\", b - a}")"

@@ -13,7 +13,7 @@
 namespace tolvane::jet::write {
 
 namespace {
-constexpr std::uint32_t kReserveChunk = 256;  // pages reserved at a time (1 MiB)
+constexpr std::uint32_t kReserveChunk = 2048;  // pages reserved at a time (8 MiB)
 }
 
 PageStore::PageStore(const std::filesystem::path& path) : path_(path) {
