@@ -1,5 +1,7 @@
 #include "digest/AnsiBytes.h"
 
+#include <QString>
+
 #include "platform/CodePage.h"
 
 #ifdef __SSE2__
@@ -38,6 +40,16 @@ void appendAnsiBytes(QStringView text, std::string& out) {
         out.resize(at);
         platform::appendAnsi(text, out);
     }
+}
+
+void appendAnsiBytesOfJoined(QStringView first, QStringView second, std::string& out) {
+    if (!first.isEmpty() && !second.isEmpty() && first.back().isHighSurrogate() && second.front().isLowSurrogate()) {
+        const QString joined = first.toString() + second.toString();
+        appendAnsiBytes(joined, out);
+        return;
+    }
+    appendAnsiBytes(first, out);
+    appendAnsiBytes(second, out);
 }
 
 }  // namespace tolvane::digest::detail

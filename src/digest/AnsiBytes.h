@@ -11,4 +11,8 @@ namespace tolvane::digest::detail {
 // pass; any other text goes through the program's code-page conversion.
 void appendAnsiBytes(QStringView text, std::string& out);
 
+// The bytes of `first` immediately followed by `second`, as those of the one
+// joined text: a surrogate pair split between the two is one character.
+void appendAnsiBytesOfJoined(QStringView first, QStringView second, std::string& out);
+
 }  // namespace tolvane::digest::detail

@@ -55,8 +55,7 @@ std::string sha512Text(std::string_view first, std::string_view second) {
 std::string sha512OfTexts(QStringView first, QStringView second) {
     ThreadScratch& s = scratch();
     s.ansi.clear();
-    detail::appendAnsiBytes(first, s.ansi);
-    detail::appendAnsiBytes(second, s.ansi);
+    detail::appendAnsiBytesOfJoined(first, second, s.ansi);
     std::string out(kSha512HexLength, '\0');
     sha512Into(s.ctx.get(), s.ansi, {}, out.data());
     s.trim();
@@ -107,8 +106,7 @@ std::string Sha512Hasher::entryDigestAnsi(std::string_view keyAnsi, std::string_
 
 std::string Sha512Hasher::entryDigest(QStringView key, QStringView idString) {
     ansi_.clear();
-    detail::appendAnsiBytes(key, ansi_);
-    detail::appendAnsiBytes(idString, ansi_);
+    detail::appendAnsiBytesOfJoined(key, idString, ansi_);
     return hex(ansi_);
 }
 
