@@ -1,5 +1,7 @@
 // jet_read FILE TABLE [REPEAT]: times the engine's reading paths on one
 // table, best of REPEAT runs (default 5), each from a fresh open:
+//   stored  open + the row count stored in the table definition (what
+//           mdb-count reports)
 //   count   open + count the rows by scanning the data pages
 //   scan    open + decode every value of every row (what an export does)
 //   find    open + findFirst on the last row's value of the last column
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
     try {
         uint64_t rows = 0, bytes = 0;
         Value last;
+        uint32_t stored = 0;
+        const double storedTime = best(repeat, [&] { stored = Database::open(file).table(table).rowCount(); });
         const double count = best(repeat, [&] { rows = Database::open(file).table(table).countRows(); });
         const double scan = best(repeat, [&] {
             const Database db = Database::open(file);
@@ -52,7 +56,8 @@ int main(int argc, char** argv) {
             const Table t = db.table(table);
             found = t.findFirst(t.columns().back().name, last).has_value();
         });
-        std::printf("engine count             %llu rows, %.4f s\n", static_cast<unsigned long long>(rows), count);
+        std::printf("engine stored count      %u rows, %.4f s\n", stored, storedTime);
+        std::printf("engine count by scan     %llu rows, %.4f s\n", static_cast<unsigned long long>(rows), count);
         std::printf("engine scan (all values) %llu bytes of text, %.4f s\n", static_cast<unsigned long long>(bytes), scan);
         std::printf("engine findFirst last    %s, %.4f s\n", found ? "found" : "NOT FOUND", find);
         return 0;

@@ -31,14 +31,14 @@ compare() { # FILE TABLE REPEAT
   ours="$("$build/bin/jet_read" "$file" "$table" "$n")"
   echo "$ours"
   local our_count our_scan their_count their_scan
-  our_count="$(echo "$ours" | awk '/^engine count/ {print $(NF-1)}')"
+  our_count="$(echo "$ours" | awk '/^engine stored count/ {print $(NF-1)}')"
   our_scan="$(echo "$ours" | awk '/^engine scan/ {print $(NF-1)}')"
   # The engine's own process, start to end, for a like-for-like figure.
   local our_process
   our_process="$(seconds "$n" "$build/bin/jet_read" "$file" "$table" 1)"
   their_count="$(seconds "$n" mdb-count "$file" "$table")"
   their_scan="$(seconds "$n" mdb-export "$file" "$table")"
-  printf 'mdb-count                %s rows, %.4f s   (engine %.1fx faster)\n' \
+  printf 'mdb-count                %s rows, %.4f s   (engine stored count %.1fx faster)\n' \
     "$(mdb-count "$file" "$table")" "$their_count" "$(echo "$their_count / ($our_count + 0.000001)" | bc -l)"
   printf 'mdb-export               %.4f s            (engine scan %.1fx faster)\n' \
     "$their_scan" "$(echo "$their_scan / ($our_scan + 0.000001)" | bc -l)"

@@ -88,7 +88,14 @@ std::string decodeText(const uint8_t* bytes, std::size_t length) {
     for (std::size_t i = 2; i <= length; ++i) {
         if (i < length && bytes[i] != 0x00) continue;
         if (compressed) {
-            for (std::size_t k = start; k < i; ++k) sink.put(bytes[k]);
+            sink.finish();  // a high surrogate before a compressed segment is unpaired
+            for (std::size_t k = start; k < i; ++k) {
+                if (bytes[k] < 0x80) {
+                    out.push_back(char(bytes[k]));  // ASCII, the common case: no pairing needed
+                } else {
+                    sink.put(bytes[k]);
+                }
+            }
         } else {
             for (std::size_t k = start; k + 1 < i; k += 2) sink.put(uint16_t(bytes[k] | (bytes[k + 1] << 8)));
         }
