@@ -80,7 +80,7 @@ public:
     // Grows (new values zero) or shrinks to `n` values.
     void resize(std::size_t n) {
         if (n > size_) {
-            reserve(std::max(n, capacity_ + capacity_ / 2));
+            if (n > capacity_) reserve(std::max(n, capacity_ + capacity_ / 2));
             std::memset(static_cast<void*>(data_ + size_), 0, (n - size_) * sizeof(T));
         }
         size_ = n;

@@ -123,8 +123,10 @@ TEST(Loader, WideLineWithManyShortLinesStaysSmall) {
     file[0] = 'x';
     file += "y\n";
     for (int i = 0; i < 200000; ++i) file += "k\n";
+    test::TempDir dir;
+    test::writeFile(dir / "wide.csv", file);
     KeyGrid grid;
-    load(file, grid);
+    loadKeyFile(grid, QString::fromStdString((dir / "wide.csv").string()));
     EXPECT_EQ(grid.ColCount(), 200001);
     EXPECT_EQ(grid.RowCount(), 200002);
     EXPECT_EQ(grid.Cell(200000, 200001), centringSuffix());
