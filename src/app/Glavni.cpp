@@ -1,5 +1,7 @@
 #include "app/Glavni.h"
 
+#include "app/HelpFile.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
@@ -236,7 +238,7 @@ void TFGlavni::SHA512filecalculator1Click(QObject*) { FChecksum->exec(); }
 
 void TFGlavni::MSModifycontentClick(QObject*) { FMSSQLContent->exec(); }
 
-void TFGlavni::ManualClick(QObject*) { ui().shellOpen(tolvane::app::kHelpFile); }
+void TFGlavni::ManualClick(QObject*) { ui().shellOpen(tolvane::app::helpFileTarget()); }
 
 void TFGlavni::Videodemonstration1Click(QObject*) { ui().shellOpen(tolvane::app::productPageAddress()); }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <stdexcept>
 
+#include "app/HelpFile.h"
 #include "app/ErrorDisplay.h"
 #include "app/Glavni.h"
 #include "app/Product.h"
@@ -90,7 +91,7 @@ TEST(ErrorDisplay, ShowsTheInnermostMessage) {
 TEST(ErrorDisplay, AnErrorInAMenuCommandIsShownAndTheProgramGoesOn) {
     TFGlavni window(test::refusingHost());
     ScriptedUi ui;
-    ui.expectShellOpen(kHelpFile).then([] {
+    ui.expectShellOpen(helpFileTarget()).then([] {
         try {
             throw Error("The help viewer crashed");
         } catch (...) {
@@ -104,7 +105,7 @@ TEST(ErrorDisplay, AnErrorInAMenuCommandIsShownAndTheProgramGoesOn) {
     EXPECT_EQ(ui.calls()[1].message.buttons, MsgButtons::Ok);
 
     // The same command works again afterwards.
-    ui.expectShellOpen(kHelpFile);
+    ui.expectShellOpen(helpFileTarget());
     window.Manual->trigger();
     EXPECT_TRUE(ui.allMet());
 }

@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <functional>
 
+#include "app/HelpFile.h"
 #include "app/About.h"
 #include "app/Glavni.h"
 #include "app/LinkLabel.h"
@@ -287,7 +288,7 @@ TEST(MainWindow, RegistrationFileCommandsPrepareTheirWindow) {
 TEST(MainWindow, HelpAndWebCommandsOpenThroughTheShell) {
     TFGlavni w(test::refusingHost());
     ScriptedUi ui;
-    ui.expectShellOpen(QStringLiteral("BrunmorHelp.chm"))
+    ui.expectShellOpen(helpFileTarget())
         .expectShellOpen(productPageAddress())
         .expectShellOpen(productPageAddress());
     w.Manual->trigger();

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/HelpFile.h"
 #include "app/Glavni.h"
 #include "app/Product.h"
 #include "app/UpdateCheck.h"
@@ -130,7 +131,7 @@ TEST(UpdateCheck, TheWindowStaysUsableWhileTheAnswerIsPending) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
     ScriptedUi ui;
-    ui.expectShellOpen(kHelpFile);  // the menu command run while waiting
+    ui.expectShellOpen(helpFileTarget());  // the menu command run while waiting
     expectUpdatePrompt(ui);
 
     bool checkedWhileWaiting = false;
