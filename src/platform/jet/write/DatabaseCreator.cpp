@@ -182,8 +182,8 @@ std::uint32_t distinctKeys(const std::vector<Entry>& entries) {
     return static_cast<std::uint32_t>(keys.size());
 }
 
-void placeDefinition(std::vector<Bytes>& pages, const TableSpec& spec, std::uint32_t page) {
-    const Bytes def = encodeTableDefinition(spec);
+void placeDefinition(std::vector<Bytes>& pages, const TableSpec& layout, std::uint32_t page) {
+    const Bytes def = encodeTableDefinition(layout);
     auto laid = layoutTableDefinition(def, {page});
     pages[page] = std::move(laid[0]);
 }
@@ -264,9 +264,9 @@ Bytes build(bool withHash) {
     placeDefinition(pages, aceSpec, kAcesTdef);
 
     // MSysQueries and MSysRelationships: empty, each index an empty leaf.
-    for (auto [spec, tdef] : {std::pair{queriesTable(), kQueriesTdef}, std::pair{relationshipsTable(), kRelationshipsTdef}}) {
-        for (const auto& ri : spec.realIndexes) pages[ri.rootPage] = leafPage({}, tdef);
-        placeDefinition(pages, spec, tdef);
+    for (auto [layout, tdef] : {std::pair{queriesTable(), kQueriesTdef}, std::pair{relationshipsTable(), kRelationshipsTdef}}) {
+        for (const auto& ri : layout.realIndexes) pages[ri.rootPage] = leafPage({}, tdef);
+        placeDefinition(pages, layout, tdef);
     }
 
     // MSysAccessObjects: one row per page.

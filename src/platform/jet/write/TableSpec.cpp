@@ -60,28 +60,28 @@ struct Reader {
 
 }  // namespace
 
-Bytes encodeTableDefinition(const TableSpec& spec) {
+Bytes encodeTableDefinition(const TableSpec& layout) {
     Bytes b(63, 0);
     b[0] = 0x02;
     b[1] = 0x01;
     putU32(&b[12], kTableMagic);
-    putU32(&b[kTdefRowCount], spec.rowCount);
-    putU32(&b[kTdefAutoNumber], spec.autoNumber);
-    std::memcpy(&b[24], spec.header24, 16);
-    b[40] = spec.tableType;
-    putU16(&b[41], spec.maxColumns);
-    putU16(&b[43], static_cast<std::uint32_t>(spec.variableColumnCount()));
-    putU16(&b[45], static_cast<std::uint32_t>(spec.columns.size()));
-    putU32(&b[47], static_cast<std::uint32_t>(spec.logicalIndexes.size()));
-    putU32(&b[51], static_cast<std::uint32_t>(spec.realIndexes.size()));
-    putU32(&b[55], spec.ownedMap);
-    putU32(&b[59], spec.freeMap);
-    for (const auto& ri : spec.realIndexes) {
+    putU32(&b[kTdefRowCount], layout.rowCount);
+    putU32(&b[kTdefAutoNumber], layout.autoNumber);
+    std::memcpy(&b[24], layout.header24, 16);
+    b[40] = layout.tableType;
+    putU16(&b[41], layout.maxColumns);
+    putU16(&b[43], static_cast<std::uint32_t>(layout.variableColumnCount()));
+    putU16(&b[45], static_cast<std::uint32_t>(layout.columns.size()));
+    putU32(&b[47], static_cast<std::uint32_t>(layout.logicalIndexes.size()));
+    putU32(&b[51], static_cast<std::uint32_t>(layout.realIndexes.size()));
+    putU32(&b[55], layout.ownedMap);
+    putU32(&b[59], layout.freeMap);
+    for (const auto& ri : layout.realIndexes) {
         appendU32(b, ri.rowsCounter);
         appendU32(b, ri.uniqueCount);
         appendU32(b, 0);
     }
-    for (const auto& c : spec.columns) {
+    for (const auto& c : layout.columns) {
         appendU8(b, c.type);
         appendU32(b, kTableMagic);
         appendU16(b, c.number);
@@ -94,8 +94,8 @@ Bytes encodeTableDefinition(const TableSpec& spec) {
         appendU16(b, c.fixedOffset);
         appendU16(b, c.length);
     }
-    for (const auto& c : spec.columns) appendName(b, c.name);
-    for (const auto& ri : spec.realIndexes) {
+    for (const auto& c : layout.columns) appendName(b, c.name);
+    for (const auto& ri : layout.realIndexes) {
         if (ri.columns.size() > 10) throw Error("An index may cover at most 10 columns");
         appendU32(b, kRealIndexMagic);
         for (std::size_t i = 0; i < 10; ++i) {
@@ -113,7 +113,7 @@ Bytes encodeTableDefinition(const TableSpec& spec) {
         appendU8(b, ri.flags);
         b.insert(b.end(), 5, 0);
     }
-    for (const auto& li : spec.logicalIndexes) {
+    for (const auto& li : layout.logicalIndexes) {
         appendU32(b, kTableMagic);
         appendU32(b, li.number);
         appendU32(b, li.realIndex);
@@ -125,8 +125,8 @@ Bytes encodeTableDefinition(const TableSpec& spec) {
         appendU8(b, li.kind);
         appendU32(b, 0);
     }
-    for (const auto& li : spec.logicalIndexes) appendName(b, li.name);
-    for (const auto& lv : spec.longValueMaps) {
+    for (const auto& li : layout.logicalIndexes) appendName(b, li.name);
+    for (const auto& lv : layout.longValueMaps) {
         appendU16(b, lv.column);
         appendU32(b, lv.owned);
         appendU32(b, lv.free);

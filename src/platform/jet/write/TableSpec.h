@@ -101,7 +101,7 @@ inline constexpr std::size_t kTdefRowCount = 16;
 inline constexpr std::size_t kTdefAutoNumber = 20;
 inline constexpr std::size_t kTdefIndexCounters = 63;  // 12 bytes per real index
 
-Bytes encodeTableDefinition(const TableSpec& spec);  // the definition stream, 8-byte header included
+Bytes encodeTableDefinition(const TableSpec& layout);  // the definition stream, 8-byte header included
 TableSpec parseTableDefinition(const Bytes& definition);
 
 // Splits a definition into TDEF pages: the first page whole, each further page
