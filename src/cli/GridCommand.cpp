@@ -6,23 +6,12 @@
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/TextEscape.h"
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
 
 namespace tolvane::cli {
 namespace {
-
-void appendEscaped(std::string_view text, std::string& out) {
-    for (char ch : text) {
-        switch (ch) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        default: out.push_back(ch);
-        }
-    }
-}
 
 int runGrid(const std::vector<std::string>& args) {
     if (args.size() != 1) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/TextEscape.h"
 #include "platform/Error.h"
 #include "platform/jet/Database.h"
 
@@ -27,18 +28,6 @@ namespace {
 
 using jet::Database;
 using jet::Table;
-
-void appendEscaped(std::string& out, const std::string& s) {
-    for (char ch : s) {
-        switch (ch) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '\n': out += "\\n"; break;
-            default: out.push_back(ch);
-        }
-    }
-}
 
 std::string indexColumns(const Table& t, const jet::IndexData& data) {
     std::string s;
@@ -101,7 +90,7 @@ void dumpRows(const Database& db, const std::string& tableName) {
             if (v.isNull()) {
                 out += "\\N";
             } else {
-                appendEscaped(out, v.toString());
+                appendEscaped(v.toString(), out);
             }
         }
         out.push_back('\n');
