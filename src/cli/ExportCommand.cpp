@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/ExportOutput.h"
 #include "keylist/ExportStream.h"
 #include "keylist/Import.h"
 
@@ -34,19 +35,8 @@ int runExport(const std::vector<std::string>& args) {
     if (keys.empty()) return usageError("no key file");
 
     keylist::KeyGrid grid;
-    try {
-        keylist::loadKeyFile(grid, QString::fromLocal8Bit(keys));
-    } catch (const Error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return kExitNo;
-    }
-    if (out.empty()) {
-        keylist::TextFileWriter writer(stdout);
-        keylist::writePlainTextExport(grid, writer);
-    } else {
-        keylist::TextFileWriter writer(QString::fromLocal8Bit(out));
-        keylist::writePlainTextExport(grid, writer);
-    }
+    if (!loadKeysForExport(grid, keys)) return kExitNo;
+    writeExport(out, [&](keylist::TextFileWriter& writer) { keylist::writePlainTextExport(grid, writer); });
     return kExitOk;
 }
 

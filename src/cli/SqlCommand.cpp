@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/ExportOutput.h"
 #include "keylist/ExportStream.h"
 #include "keylist/Import.h"
 
@@ -56,19 +57,8 @@ int runSql(const std::vector<std::string>& args) {
     if (keys.empty()) return usageError("no key file");
 
     keylist::KeyGrid grid;
-    try {
-        keylist::loadKeyFile(grid, QString::fromLocal8Bit(keys));
-    } catch (const Error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return kExitNo;
-    }
-    if (out.empty()) {
-        keylist::TextFileWriter writer(stdout);
-        keylist::writeSqlScriptExport(grid, options, writer);
-    } else {
-        keylist::TextFileWriter writer(QString::fromLocal8Bit(out));
-        keylist::writeSqlScriptExport(grid, options, writer);
-    }
+    if (!loadKeysForExport(grid, keys)) return kExitNo;
+    writeExport(out, [&](keylist::TextFileWriter& writer) { keylist::writeSqlScriptExport(grid, options, writer); });
     return kExitOk;
 }
 
