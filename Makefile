@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 LAUNCHER    = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build run test test-fast test-asan bench package clean
+.PHONY: all deps build run test test-fast test-asan fuzz bench package clean
 
 all: build
 
@@ -47,6 +47,14 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	scripts/test-services start
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# Longer fuzzing with fresh seeds, FUZZ_SECONDS per target; findings land in
+# $(ASAN_BUILD)/fuzz-findings, and each one belongs in a test.
+FUZZ_SECONDS ?= 600
+fuzz: deps $(ASAN_BUILD)/CMakeCache.txt
+	cmake -B $(ASAN_BUILD) -DTOLVANE_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
+	  cmake --build . --target fuzz
 
 bench: build
 	bench/run $(BUILD)

@@ -9,6 +9,11 @@ if(TOLVANE_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+set(TOLVANE_FUZZ_SECONDS 600 CACHE STRING "Seconds per target for the long fuzz runs")
+if(TOLVANE_FUZZ)
+  add_custom_target(fuzz)
+endif()
+
 # libFuzzer targets: built only with clang and TOLVANE_FUZZ=ON.
 function(tolvane_fuzzer name)
   if(NOT TOLVANE_FUZZ)
@@ -23,10 +28,21 @@ function(tolvane_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   # A short smoke run from the seed corpus; new inputs go to a scratch folder of
-  # the build, never into the seed folders of the source tree.
+  # the build, never into the seed folders of the source tree. The seed and run
+  # count are fixed so that a run here repeats exactly on another machine;
+  # longer runs with fresh seeds are for `make fuzz`.
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${work})
   add_test(NAME fuzz_smoke_${name}
-           COMMAND ${name} -max_total_time=20 -max_len=65536 -timeout=5 ${work} ${F_CORPUS})
+           COMMAND ${name} -seed=1 -runs=3000 -max_total_time=90 -max_len=65536 -timeout=5 ${work} ${F_CORPUS})
   set_tests_properties(fuzz_smoke_${name} PROPERTIES LABELS fuzz TIMEOUT 120)
+  # The long run behind `make fuzz`: a fresh seed each time; a finding is
+  # written to fuzz-findings/ in the build folder and fails the target.
+  set(findings ${CMAKE_BINARY_DIR}/fuzz-findings)
+  add_custom_target(fuzz_${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${findings}
+    COMMAND ${name} -max_total_time=${TOLVANE_FUZZ_SECONDS} -max_len=65536 -timeout=5
+            -artifact_prefix=${findings}/ ${work} ${F_CORPUS}
+    DEPENDS ${name} USES_TERMINAL)
+  add_dependencies(fuzz fuzz_${name})
 endfunction()

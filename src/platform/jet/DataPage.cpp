@@ -27,9 +27,10 @@ RowBounds DataPage::row(uint16_t row) const {
                      : uint16_t(le16(bytes_ + data_page::kRowTable + 2 * (row - 1)) & data_page::kOffsetMask);
     const std::size_t tableEnd = data_page::kRowTable + 2 * std::size_t(rows_);
     // A deleted row may be left with nothing (start == end); a live row may not
-    // overlap the slot table or run backwards.
-    if (b.start > b.end || (b.start < tableEnd && !(b.deleted() && b.start == b.end))) {
-        if (b.deleted()) {
+    // overlap the slot table, run backwards or end past the page (the 13-bit
+    // offsets can name up to 8191).
+    if (b.end > kPageSize || b.start > b.end || (b.start < tableEnd && !(b.deleted() && b.start == b.end))) {
+        if (b.deleted() && b.end <= kPageSize) {
             b.start = b.end;  // nothing to read in a deleted row anyway
             return b;
         }

@@ -131,6 +131,24 @@ TEST(JetDamagedFiles, PointersPastTheEndAreErrorsNamingThePage) {
     }
 }
 
+TEST(JetDamagedFiles, RowOffsetsPastThePageAreErrors) {
+    // Slot offsets are 13 bits, so they can name bytes past a 4096-byte page.
+    std::vector<uint8_t> page(kPageSize, 0);
+    page[0] = page_type::kData;
+    putLe16(page.data() + data_page::kRowCount, 2);
+    putLe16(page.data() + data_page::kRowTable + 0, 5000);  // row 0 starts past the page
+    putLe16(page.data() + data_page::kRowTable + 2, 4000);  // so row 1 would end at 5000
+    const DataPage p(page.data(), 7);
+    for (uint16_t row : {0, 1}) {
+        try {
+            p.row(row);
+            ADD_FAILURE() << "row " << row << " read past the page";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("data page 7 is malformed"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(JetDamagedFiles, ALongValueChainThatLoopsIsAnError) {
     std::string bytes = readFile(jetFixture("test2V2000.mdb"));
     const Database db = Database::open(jetFixture("test2V2000.mdb").string());
