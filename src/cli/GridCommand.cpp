@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "cli/Command.h"
 #include "cli/TextEscape.h"
@@ -12,6 +13,12 @@
 
 namespace tolvane::cli {
 namespace {
+
+bool needsEscape(std::string_view text) {
+    for (const char ch : text)
+        if (ch == '\\' || ch == '\t' || ch == '\r' || ch == '\n') return true;
+    return false;
+}
 
 int runGrid(const std::vector<std::string>& args) {
     if (args.size() != 1) {
@@ -25,15 +32,23 @@ int runGrid(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s\n", e.what());
         return kExitNo;
     }
-    std::string out = std::to_string(grid.ColCount()) + " " + std::to_string(grid.RowCount()) + "\n";
-    std::string cell;
     constexpr std::size_t kFlushAt = 1 << 20;
+    std::string out;
+    out.reserve(kFlushAt + 4096);
+    out += std::to_string(grid.ColCount()) + " " + std::to_string(grid.RowCount()) + "\n";
+    std::string raw;
     for (int r = 1; r < grid.RowCount(); ++r) {
         for (int c = 1; c < grid.ColCount(); ++c) {
             if (c > 1) out.push_back('\t');
-            cell.clear();
-            grid.AppendStrippedUtf8(c, r, cell);
-            appendEscaped(cell, out);
+            // The text goes straight into the output; the rare one that
+            // needs escaping is taken back out and escaped.
+            const std::size_t at = out.size();
+            grid.AppendStrippedUtf8(c, r, out);
+            if (needsEscape(std::string_view(out).substr(at))) {
+                raw.assign(out, at);
+                out.resize(at);
+                appendEscaped(raw, out);
+            }
         }
         out.push_back('\n');
         if (out.size() >= kFlushAt) {

@@ -46,6 +46,8 @@ std::size_t splitCsvLine(std::string_view line, int delimiter, std::string& scra
         return d == std::string_view::npos ? n : d;
     };
     std::string converted;
+    // Vertical tabs are rare: a line without one skips the per-field search.
+    const bool hasVerticalTab = line.find('\v') != std::string_view::npos;
     std::size_t pos = 0;
     std::size_t index = 0;
     for (;;) {
@@ -81,7 +83,7 @@ std::size_t splitCsvLine(std::string_view line, int delimiter, std::string& scra
             if (text.empty() && pos > fieldStart && d == n) text = line.substr(pos - 1, 1);
             pos = d;
         }
-        onField(index++, csvdetail::verticalTabsToCrLf(text, converted));
+        onField(index++, hasVerticalTab ? csvdetail::verticalTabsToCrLf(text, converted) : text);
         if (pos >= n) break;
         ++pos;               // the delimiter
         if (pos == n) break;  // at the end of the line it adds no field
