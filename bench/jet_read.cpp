@@ -3,13 +3,15 @@
 //   stored  open + the row count stored in the table definition (what
 //           mdb-count reports)
 //   count   open + count the rows by scanning the data pages
-//   scan    open + decode every value of every row (what an export does)
+//   scan    open + decode every value of every row and turn it into text
+//           (what an export does, short of writing the text out)
 //   find    open + findFirst on the last row's value of the last column
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/jet/Database.h"
 
@@ -44,11 +46,16 @@ int main(int argc, char** argv) {
             const Database db = Database::open(file);
             const Table t = db.table(table);
             RowCursor c = t.cursor();
+            std::vector<Value> row;  // decoded in place, row after row
+            std::string text;
             bytes = 0;
             while (c.next()) {
-                for (const Value& v : c.values()) bytes += v.toString().size();
-                last = c.value(t.columns().size() - 1);
+                c.readValues(row);
+                text.clear();
+                for (const Value& v : row) v.appendTo(text);
+                bytes += text.size();
             }
+            if (!row.empty()) last = row.back();
         });
         bool found = false;
         const double find = best(repeat, [&] {
