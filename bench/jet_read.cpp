@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,19 @@
 using namespace tolvane::jet;
 using Clock = std::chrono::steady_clock;
 
+// Best wall time of `repeat` runs; `cpu`, when given, gets the best
+// processor time (user + system) of those runs.
 template <typename F>
-double best(int repeat, F f) {
-    double b = 1e300;
+double best(int repeat, F f, double* cpu = nullptr) {
+    double b = 1e300, c = 1e300;
     for (int i = 0; i < repeat; ++i) {
+        const std::clock_t c0 = std::clock();
         const auto t0 = Clock::now();
         f();
         b = std::min(b, std::chrono::duration<double>(Clock::now() - t0).count());
+        c = std::min(c, double(std::clock() - c0) / CLOCKS_PER_SEC);
     }
+    if (cpu) *cpu = c;
     return b;
 }
 
@@ -42,6 +48,7 @@ int main(int argc, char** argv) {
         uint32_t stored = 0;
         const double storedTime = best(repeat, [&] { stored = Database::open(file).table(table).rowCount(); });
         const double count = best(repeat, [&] { rows = Database::open(file).table(table).countRows(); });
+        double scanCpu = 0;
         const double scan = best(repeat, [&] {
             const Database db = Database::open(file);
             const Table t = db.table(table);
@@ -56,7 +63,7 @@ int main(int argc, char** argv) {
                 bytes += text.size();
             }
             if (!row.empty()) last = row.back();
-        });
+        }, &scanCpu);
         bool found = false;
         const double find = best(repeat, [&] {
             const Database db = Database::open(file);
@@ -65,7 +72,8 @@ int main(int argc, char** argv) {
         });
         std::printf("engine stored count      %u rows, %.4f s\n", stored, storedTime);
         std::printf("engine count by scan     %llu rows, %.4f s\n", static_cast<unsigned long long>(rows), count);
-        std::printf("engine scan (all values) %llu bytes of text, %.4f s\n", static_cast<unsigned long long>(bytes), scan);
+        std::printf("engine scan (all values) %llu bytes of text, %.4f s, CPU %.4f s\n",
+                    static_cast<unsigned long long>(bytes), scan, scanCpu);
         std::printf("engine findFirst last    %s, %.4f s\n", found ? "found" : "NOT FOUND", find);
         return 0;
     } catch (const std::exception& e) {
