@@ -39,16 +39,6 @@ bool smallNumber(std::string_view s, std::uint32_t& value) {
     return true;
 }
 
-unsigned char flagsOf(std::string_view s) {
-    unsigned char f = 0;
-    for (char ch : s) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80) f |= kFlagNonAscii;
-        else if (b == '<' || b == '>') f |= kFlagMarkup;
-    }
-    return f;
-}
-
 QString fromStored(std::string_view s, bool nonAscii) {
     const auto n = static_cast<qsizetype>(s.size());
     return nonAscii ? QString::fromUtf8(s.data(), n) : QString::fromLatin1(s.data(), n);
@@ -191,14 +181,13 @@ KeyGrid::Ref KeyGrid::storeText(std::string_view s, bool suffix) {
     }
     if (arena_.size() + s.size() + 11 > kArenaLimit) throw Error("The key grid cannot hold that much text.");
     const auto ref = static_cast<Ref>(arena_.size());
-    const unsigned char flags = static_cast<unsigned char>(flagsOf(s) | (suffix ? kFlagSuffix : 0));
     arena_.ensureRoom(11 + s.size());
     auto* out = reinterpret_cast<unsigned char*>(arena_.data() + arena_.size());
     unsigned char* p = out;
     if (s.size() <= kInlineLengthMax) {
-        *p++ = static_cast<unsigned char>((s.size() << 3) | flags);
+        *p++ = static_cast<unsigned char>(s.size() << 3);
     } else {
-        *p++ = static_cast<unsigned char>((31u << 3) | flags);
+        *p++ = static_cast<unsigned char>(31u << 3);
         std::size_t len = s.size();
         do {
             unsigned char b = len & 0x7F;
@@ -207,7 +196,15 @@ KeyGrid::Ref KeyGrid::storeText(std::string_view s, bool suffix) {
             *p++ = b;
         } while (len);
     }
-    std::memcpy(p, s.data(), s.size());
+    // Copied and classified in one pass: non-ASCII bytes, "<" or ">".
+    const auto* src = reinterpret_cast<const unsigned char*>(s.data());
+    unsigned char flags = suffix ? kFlagSuffix : 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char b = src[i];
+        p[i] = b;
+        flags |= static_cast<unsigned char>((b >= 0x80 ? kFlagNonAscii : 0) | (b == '<' || b == '>' ? kFlagMarkup : 0));
+    }
+    out[0] |= flags;
     arena_.commit(static_cast<std::size_t>(p - out) + s.size());
     return ref;
 }
@@ -393,7 +390,23 @@ QString KeyGrid::GetStrippedCell(int col, int row) const {
     return stripMarkup(Cell(col, row));
 }
 
+bool KeyGrid::StrippedUtf8View(int col, int row, std::string_view& text) const {
+    const Ref ref = refAt(col, row);
+    if (ref < kFirstEntry || isNumber(ref)) return false;
+    const char* entry = arena_.data() + ref;
+    const auto header = static_cast<unsigned char>(entry[0]);
+    const unsigned len = header >> 3;
+    if (len > kInlineLengthMax || (header & kFlagMarkup)) return false;
+    text = std::string_view(entry + 1, len);
+    return true;
+}
+
 void KeyGrid::AppendStrippedUtf8(int col, int row, std::string& out) const {
+    std::string_view plain;
+    if (StrippedUtf8View(col, row, plain)) {
+        out.append(plain);
+        return;
+    }
     CellView v;
     view(refAt(col, row), v);
     if (!v.markup) {

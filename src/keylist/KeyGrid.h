@@ -63,6 +63,10 @@ public:
     void AppendStrippedAnsi(int col, int row, std::string& out) const;
     // The same, appended as UTF-8.
     void AppendStrippedUtf8(int col, int row, std::string& out) const;
+    // The stripped text as UTF-8 without a copy, for a cell whose stored text
+    // is already the answer (a short text without "<" or ">": most keys);
+    // false for other cells (numbers, long or marked-up texts, empty cells).
+    bool StrippedUtf8View(int col, int row, std::string_view& text) const;
 
     // Row text: the stripped texts of key columns 1..ColCount()-1 of `row`, joined with nothing.
     QString RowText(int row) const;
