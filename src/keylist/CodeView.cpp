@@ -86,6 +86,11 @@ void CodeView::appendAddedLine(QStringView added) {
     if (!rangesTimer_.isActive()) textChanged();
 }
 
+void CodeView::appendAsciiLine(std::string_view ascii) {
+    store_.appendAsciiLine(ascii);
+    if (!rangesTimer_.isActive()) textChanged();
+}
+
 void CodeView::trimLineEnds() {
     if (store_.trimLineEnds() == 0) return;
     cursor_ = store_.clamp(cursor_);
