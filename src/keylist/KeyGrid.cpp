@@ -1,6 +1,7 @@
 #include "keylist/KeyGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -24,6 +25,14 @@ constexpr unsigned char kFlagSuffix = 1;
 constexpr unsigned char kFlagNonAscii = 2;
 constexpr unsigned char kFlagMarkup = 4;
 constexpr unsigned kInlineLengthMax = 30;  // 31 in the length bits: LEB128 length follows
+
+// The entry flags that each byte value sets.
+constexpr auto kByteFlags = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned b = 0x80; b < 256; ++b) t[b] = kFlagNonAscii;
+    t['<'] = t['>'] = kFlagMarkup;
+    return t;
+}();
 
 bool isNumber(std::uint32_t ref) { return (ref & kNumberBit) != 0; }
 
@@ -127,7 +136,7 @@ void KeyGrid::changeColCount(int cols) {
     cols_ = cols;
 }
 
-KeyGrid::Ref KeyGrid::refAt(int col, int row) const {
+inline KeyGrid::Ref KeyGrid::refAt(int col, int row) const {
     if (col < 0 || row < 0 || col >= cols_ || row >= RowCount()) return kEmpty;
     const RowSpan& s = spans_[static_cast<std::size_t>(row)];
     const std::uint32_t count = s.count & kCountMask;
@@ -202,7 +211,7 @@ KeyGrid::Ref KeyGrid::storeText(std::string_view s, bool suffix) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const unsigned char b = src[i];
         p[i] = b;
-        flags |= static_cast<unsigned char>((b >= 0x80 ? kFlagNonAscii : 0) | (b == '<' || b == '>' ? kFlagMarkup : 0));
+        flags |= kByteFlags[b];
     }
     out[0] |= flags;
     arena_.commit(static_cast<std::size_t>(p - out) + s.size());
