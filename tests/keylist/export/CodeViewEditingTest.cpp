@@ -26,7 +26,7 @@ void click(CodeView& view, Pos at, Qt::KeyboardModifiers mods = Qt::NoModifier) 
     // The middle of the character cell just before `at`'s column.
     const QFontMetrics m(view.font());
     const QPointF point(4 + m.horizontalAdvance(u'M') * at.column + 1,
-                        (at.line - view.firstVisibleLine()) * m.lineSpacing() + m.lineSpacing() / 2);
+                        4 + (at.line - view.firstVisibleLine()) * m.lineSpacing() + m.lineSpacing() / 2);
     QMouseEvent press(QEvent::MouseButtonPress, point, view.viewport()->mapToGlobal(point), Qt::LeftButton,
                       Qt::LeftButton, mods);
     QApplication::sendEvent(view.viewport(), &press);
