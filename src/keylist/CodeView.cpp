@@ -345,6 +345,7 @@ bool CodeView::moveByKey(QKeyEvent* event) {
         if (!select && !event->matches(kMoves[k].move)) continue;
         Pos to = cursor_;
         const auto vertical = [&](qsizetype lines) {
+            if (lineCount() == 0) return;
             const int x = xOf(cursor_);
             to.line = std::clamp<qsizetype>(cursor_.line + lines, 0, std::max<qsizetype>(0, lineCount() - 1));
             QTextLayout layout;

@@ -65,6 +65,9 @@ TEST_F(CodeViewEditing, TypesBreaksAndDeletesLikeATextEditor) {
     key(view, Qt::Key_A, Qt::ControlModifier);
     key(view, Qt::Key_Delete);
     EXPECT_EQ(view.lineCount(), 0);
+    for (int k : {Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Right, Qt::Key_Backspace}) key(view, k);
+    EXPECT_EQ(view.cursorPosition(), Pos({0, 0}));
+    EXPECT_EQ(view.lineCount(), 0);
 }
 
 TEST_F(CodeViewEditing, SelectsWithKeysAndMouseAndCopiesAndPastes) {
