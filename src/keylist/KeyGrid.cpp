@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"
@@ -224,11 +225,16 @@ void KeyGrid::ReserveForText(std::uint64_t bytes) {
     // text may grow when turned into UTF-8; the arena then grows), a cell
     // takes at least two bytes of text (text and delimiter), a row at least
     // one (its line end). Beyond the arena's limit the load fails anyway.
+    // Only a head start: if the system refuses that much address space,
+    // the buffers grow as the file loads.
     const std::uint64_t capped = std::min<std::uint64_t>(bytes, kArenaLimit);
     const auto n = static_cast<std::size_t>(capped);
-    arena_.reserve(arena_.size() + n + n / 8 + 64);
-    refs_.reserve(refs_.size() + n / 2 + 64);
-    spans_.reserve(spans_.size() + n / 8 + 64);
+    try {
+        arena_.reserve(arena_.size() + n + n / 8 + 64);
+        refs_.reserve(refs_.size() + n / 2 + 64);
+        spans_.reserve(spans_.size() + n / 8 + 64);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void KeyGrid::extendRow(int row, std::uint32_t newCount) {
