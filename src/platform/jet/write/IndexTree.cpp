@@ -380,9 +380,20 @@ void IndexTree::split(std::vector<Step>& path, std::size_t level, bool appending
     maps_.add(mapRow_, newPage);
     IndexNode& left = nodes_.create(newPage, nodes_.get(fullPage).leaf);
     IndexNode& right = nodes_.get(fullPage);
-    left.entries.assign(std::make_move_iterator(right.entries.begin()),
-                        std::make_move_iterator(right.entries.begin() + static_cast<std::ptrdiff_t>(k)));
-    right.entries.erase(right.entries.begin(), right.entries.begin() + static_cast<std::ptrdiff_t>(k));
+    if (k + 1 == n) {
+        // All but the last entry move: hand the whole array over, and the
+        // full page starts again with room for as many.
+        IndexEntry last = std::move(right.entries.back());
+        right.entries.pop_back();
+        left.entries = std::move(right.entries);
+        right.entries = {};
+        right.entries.reserve(left.entries.capacity());
+        right.entries.push_back(std::move(last));
+    } else {
+        left.entries.assign(std::make_move_iterator(right.entries.begin()),
+                            std::make_move_iterator(right.entries.begin() + static_cast<std::ptrdiff_t>(k)));
+        right.entries.erase(right.entries.begin(), right.entries.begin() + static_cast<std::ptrdiff_t>(k));
+    }
     right.dirty = true;
     right.sizeKnown = left.sizeKnown = false;
     IndexEntry leftBound = left.entries.back();  // an entry for a child carries that child's bound

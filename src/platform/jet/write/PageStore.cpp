@@ -121,7 +121,7 @@ void PageStore::evictIfFull() {
     for (std::uint32_t victim : victims) {
         auto found = slots_.find(victim);
         lru_.erase(found->second.lru);
-        if (spare_.size() < kEvictBatch) spare_.push_back(std::move(found->second.data));
+        spare_.push_back(std::move(found->second.data));  // cache and spares together never outgrow the cache's peak
         slots_.erase(found);
     }
 }
