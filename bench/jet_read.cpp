@@ -3,27 +3,35 @@
 //   stored  open + the row count stored in the table definition (what
 //           mdb-count reports)
 //   count   open + count the rows by scanning the data pages
-//   scan    open + decode every value of every row (what an export does)
+//   scan    open + decode every value of every row and turn it into text
+//           (what an export does, short of writing the text out)
 //   find    open + findFirst on the last row's value of the last column
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/jet/Database.h"
 
 using namespace tolvane::jet;
 using Clock = std::chrono::steady_clock;
 
+// Best wall time of `repeat` runs; `cpu`, when given, gets the best
+// processor time (user + system) of those runs.
 template <typename F>
-double best(int repeat, F f) {
-    double b = 1e300;
+double best(int repeat, F f, double* cpu = nullptr) {
+    double b = 1e300, c = 1e300;
     for (int i = 0; i < repeat; ++i) {
+        const std::clock_t c0 = std::clock();
         const auto t0 = Clock::now();
         f();
         b = std::min(b, std::chrono::duration<double>(Clock::now() - t0).count());
+        c = std::min(c, double(std::clock() - c0) / CLOCKS_PER_SEC);
     }
+    if (cpu) *cpu = c;
     return b;
 }
 
@@ -40,16 +48,22 @@ int main(int argc, char** argv) {
         uint32_t stored = 0;
         const double storedTime = best(repeat, [&] { stored = Database::open(file).table(table).rowCount(); });
         const double count = best(repeat, [&] { rows = Database::open(file).table(table).countRows(); });
+        double scanCpu = 0;
         const double scan = best(repeat, [&] {
             const Database db = Database::open(file);
             const Table t = db.table(table);
             RowCursor c = t.cursor();
+            std::vector<Value> row;  // decoded in place, row after row
+            std::string text;
             bytes = 0;
             while (c.next()) {
-                for (const Value& v : c.values()) bytes += v.toString().size();
-                last = c.value(t.columns().size() - 1);
+                c.readValues(row);
+                text.clear();
+                for (const Value& v : row) v.appendTo(text);
+                bytes += text.size();
             }
-        });
+            if (!row.empty()) last = row.back();
+        }, &scanCpu);
         bool found = false;
         const double find = best(repeat, [&] {
             const Database db = Database::open(file);
@@ -58,7 +72,8 @@ int main(int argc, char** argv) {
         });
         std::printf("engine stored count      %u rows, %.4f s\n", stored, storedTime);
         std::printf("engine count by scan     %llu rows, %.4f s\n", static_cast<unsigned long long>(rows), count);
-        std::printf("engine scan (all values) %llu bytes of text, %.4f s\n", static_cast<unsigned long long>(bytes), scan);
+        std::printf("engine scan (all values) %llu bytes of text, %.4f s, CPU %.4f s\n",
+                    static_cast<unsigned long long>(bytes), scan, scanCpu);
         std::printf("engine findFirst last    %s, %.4f s\n", found ? "found" : "NOT FOUND", find);
         return 0;
     } catch (const std::exception& e) {

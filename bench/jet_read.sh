@@ -24,25 +24,39 @@ seconds() { # best wall time of N runs of a command, output discarded
   echo "$best"
 }
 
+cpu_seconds() { # best processor time (user + system) of N runs, output discarded
+  local n="$1"; shift
+  local best="" TIMEFORMAT='%U %S'
+  for _ in $(seq "$n"); do
+    local t
+    t=$( { time "$@" > /dev/null 2> /dev/null; } 2>&1 | awk '{print $1 + $2}')
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc)" = 1 ]; then best="$t"; fi
+  done
+  echo "$best"
+}
+
 compare() { # FILE TABLE REPEAT
   local file="$1" table="$2" n="$3"
   echo "-- $(basename "$file") table $table"
   local ours
   ours="$("$build/bin/jet_read" "$file" "$table" "$n")"
   echo "$ours"
-  local our_count our_scan their_count their_scan
+  local our_count our_scan our_scan_cpu their_count their_scan their_scan_cpu
   our_count="$(echo "$ours" | awk '/^engine stored count/ {print $(NF-1)}')"
-  our_scan="$(echo "$ours" | awk '/^engine scan/ {print $(NF-1)}')"
+  our_scan="$(echo "$ours" | awk '/^engine scan/ {print $(NF-4)}')"
+  our_scan_cpu="$(echo "$ours" | awk '/^engine scan/ {print $(NF-1)}')"
   # The engine's own process, start to end, for a like-for-like figure.
   local our_process
   our_process="$(seconds "$n" "$build/bin/jet_read" "$file" "$table" 1)"
   their_count="$(seconds "$n" mdb-count "$file" "$table")"
   their_scan="$(seconds "$n" mdb-export "$file" "$table")"
+  their_scan_cpu="$(cpu_seconds "$n" mdb-export "$file" "$table")"
   printf 'mdb-count                %s rows, %.4f s   (engine stored count %.1fx faster)\n' \
     "$(mdb-count "$file" "$table")" "$their_count" "$(echo "$their_count / ($our_count + 0.000001)" | bc -l)"
-  printf 'mdb-export               %.4f s            (engine scan %.1fx faster)\n' \
-    "$their_scan" "$(echo "$their_scan / ($our_scan + 0.000001)" | bc -l)"
-  printf 'engine process, all three steps once: %.4f s\n' "$our_process"
+  printf 'mdb-export               %.4f s, CPU %.4f s   (engine scan %.1fx faster, %.1fx in CPU time)\n' \
+    "$their_scan" "$their_scan_cpu" "$(echo "$their_scan / ($our_scan + 0.000001)" | bc -l)" \
+    "$(echo "$their_scan_cpu / ($our_scan_cpu + 0.000001)" | bc -l)"
+  printf 'engine process, all four steps once: %.4f s\n' "$our_process"
 }
 
 compare "$fixture" Hash 10

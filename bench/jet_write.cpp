@@ -69,11 +69,15 @@ int main(int argc, char** argv) {
     {
         auto db = tolvane::jet::DatabaseWriter::open(path);
         auto& hash = db->table("Hash");
+        // One row of values, refilled for every insert, as a caller writing
+        // many rows would keep it.
+        tolvane::jet::ColumnValues row{{"SerialHash", ""}};
         for (long i = 1; i <= rows; ++i) {
-            last = tolvane::digest::entryDigestAnsi(keyText(i), "FullVersion");
-            hash.insertRow({{"SerialHash", last}});
+            row[0].second = tolvane::digest::entryDigestAnsi(keyText(i), "FullVersion");
+            hash.insertRow(row);
             if (i == rows / 10) peakAtTenth = peakKiB();
         }
+        last = row[0].second;
         const auto c0 = Clock::now();
         db->close();
         closeSeconds = seconds(c0);

@@ -1,6 +1,7 @@
 // Creates a registration file from a key list through the create/append
 // window, offscreen, with every question answered Yes, and prints how long
-// the run took (the import is timed apart, since the window does not do it).
+// the run took, in wall and processor time (the import is timed apart, since
+// the window does not do it).
 //   regfile_window KEYS REGFILE
 //   regfile_window --fill N REGFILE   the grid filled with N keys "KEY0000001"...
 //                                     as the import leaves it, without a file
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
@@ -37,6 +39,13 @@ public:
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// User plus system time of this process so far.
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace
@@ -76,12 +85,14 @@ int main(int argc, char** argv) {
     std::filesystem::remove(regFile);
     FNewRegFile->EFileName->setText(QString::fromLocal8Bit(regFile));
 
+    const double runCpuStart = cpuSeconds();
     const auto runStart = std::chrono::steady_clock::now();
     FNewRegFile->GGenClick();
     const double runSeconds = secondsSince(runStart);
+    const double runCpuSeconds = cpuSeconds() - runCpuStart;
 
-    std::printf("rows %d\nimport_seconds %.3f\nwindow_seconds %.3f\nmessage %s\n",
-                tolvane::keylist::mainKeyGrid().RowCount() - 1, importSeconds, runSeconds,
+    std::printf("rows %d\nimport_seconds %.3f\nwindow_seconds %.3f\nwindow_cpu_seconds %.3f\nmessage %s\n",
+                tolvane::keylist::mainKeyGrid().RowCount() - 1, importSeconds, runSeconds, runCpuSeconds,
                 answers.last.toLocal8Bit().constData());
     setUi(nullptr);
     return 0;

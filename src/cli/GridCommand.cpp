@@ -2,8 +2,12 @@
 // grid: "<columns> <rows>", then each data row's stripped key texts joined by
 // TAB, with backslash, TAB, CR and LF escaped. UTF-8, LF line ends.
 #include <QString>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "cli/Command.h"
 #include "cli/TextEscape.h"
@@ -12,6 +16,57 @@
 
 namespace tolvane::cli {
 namespace {
+
+bool special(char ch) { return ch == '\\' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
+// The output in one buffer written out whenever it fills.
+class Output {
+public:
+    static constexpr std::size_t kSize = std::size_t{1} << 20;
+    Output() : buffer_(new char[kSize]) {}
+
+    void put(char ch) {
+        if (used_ == kSize) flush();
+        buffer_[used_++] = ch;
+    }
+    void put(std::string_view text) {
+        while (!text.empty()) {
+            if (used_ == kSize) flush();
+            const std::size_t n = std::min(text.size(), kSize - used_);
+            std::memcpy(buffer_.get() + used_, text.data(), n);
+            used_ += n;
+            text.remove_prefix(n);
+        }
+    }
+    // A cell: copied byte by byte while no byte needs escaping (key texts
+    // are short, so this beats a search and a copy); the rare text that
+    // needs it goes through the shared escaping.
+    void putCell(std::string_view text, std::string& scratch) {
+        if (text.size() <= kSize - used_) {
+            char* out = buffer_.get() + used_;
+            std::size_t i = 0;
+            while (i < text.size() && !special(text[i])) {
+                out[i] = text[i];
+                ++i;
+            }
+            if (i == text.size()) {
+                used_ += i;
+                return;
+            }
+        }
+        scratch.clear();
+        appendEscaped(text, scratch);
+        put(scratch);
+    }
+    void flush() {
+        if (used_) std::fwrite(buffer_.get(), 1, used_, stdout);
+        used_ = 0;
+    }
+
+private:
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+};
 
 int runGrid(const std::vector<std::string>& args) {
     if (args.size() != 1) {
@@ -25,23 +80,23 @@ int runGrid(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s\n", e.what());
         return kExitNo;
     }
-    std::string out = std::to_string(grid.ColCount()) + " " + std::to_string(grid.RowCount()) + "\n";
-    std::string cell;
-    constexpr std::size_t kFlushAt = 1 << 20;
+    Output out;
+    out.put(std::to_string(grid.ColCount()) + " " + std::to_string(grid.RowCount()) + "\n");
+    std::string cell, escaped;
     for (int r = 1; r < grid.RowCount(); ++r) {
         for (int c = 1; c < grid.ColCount(); ++c) {
-            if (c > 1) out.push_back('\t');
-            cell.clear();
-            grid.AppendStrippedUtf8(c, r, cell);
-            appendEscaped(cell, out);
+            if (c > 1) out.put('\t');
+            std::string_view text;
+            if (!grid.StrippedUtf8View(c, r, text)) {
+                cell.clear();
+                grid.AppendStrippedUtf8(c, r, cell);
+                text = cell;
+            }
+            out.putCell(text, escaped);
         }
-        out.push_back('\n');
-        if (out.size() >= kFlushAt) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
+        out.put('\n');
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    out.flush();
     return std::fflush(stdout) == 0 ? kExitOk : kExitError;
 }
 

@@ -1,14 +1,17 @@
 #include "keylist/CodeView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
+#include <QTextLayout>
+#include <algorithm>
 
 #include "keylist/ExportText.h"
 #include "keylist/LineNumberArea.h"
-#include "keylist/SqlHighlighter.h"
 
 namespace tolvane::keylist {
 
@@ -26,147 +29,388 @@ QFont viewFont() {
     return fixed;
 }
 
-// Lines beyond the screen's edges that are highlighted too, so that a small
-// scroll shows coloured lines at once.
-constexpr int kHighlightMargin = 8;
+// Space between the gutter and the text.
+constexpr int kTextMargin = 4;
+
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 }  // namespace
 
-CodeView::CodeView(QWidget* parent) : QPlainTextEdit(parent) {
+CodeView::CodeView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFont(viewFont());
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setWordWrapMode(QTextOption::NoWrap);
-    setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')) * kViewTabWidth);
-
-    // Attached while the document is empty, so nothing is scheduled for the
-    // whole text; then cut off from edits: this view decides which lines to
-    // highlight (only those on screen).
-    highlighter_ = new SqlHighlighter(document());
-    document()->disconnect(SIGNAL(contentsChange(int, int, int)), highlighter_);
+    const QFontMetrics metrics(font());
+    charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
+    lineHeight_ = std::max(1, metrics.lineSpacing());
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     gutter_ = new LineNumberArea(this);
-    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateGutterWidth(); });
-    connect(this, &QPlainTextEdit::updateRequest, this, &CodeView::onUpdateRequest);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { highlightVisibleLines(); });
-
-    highlightTimer_.setSingleShot(true);
-    highlightTimer_.setInterval(0);
-    connect(&highlightTimer_, &QTimer::timeout, this, &CodeView::highlightVisibleLines);
-    connect(document(), &QTextDocument::contentsChange, this, [this] {
-        if (!highlighting_) highlightTimer_.start();
-    });
-    updateGutterWidth();
+    rangesTimer_.setSingleShot(true);
+    rangesTimer_.setInterval(0);
+    connect(&rangesTimer_, &QTimer::timeout, this, &CodeView::updateScrollRanges);
+    updateScrollRanges();
 }
 
 void CodeView::setHighlighting(Highlighting mode) {
     mode_ = mode;
-    highlighter_->setActive(mode == Highlighting::Sql);
-    // Every block's stamp is now out of date; those on screen are redone now,
-    // the others when they come into view.
-    highlighter_->setGeneration(highlighter_->generation() + 1);
-    highlightTimer_.start();
-}
-
-QStringList CodeView::lines() const {
-    QStringList out;
-    const QTextDocument* doc = document();
-    if (doc->isEmpty() && !oneEmptyLine_) return out;
-    out.reserve(doc->blockCount());
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) out.append(b.text());
-    return out;
-}
-
-int CodeView::lineCount() const {
-    const QTextDocument* doc = document();
-    if (doc->isEmpty() && !oneEmptyLine_) return 0;
-    return doc->blockCount();
+    viewport()->update();
 }
 
 void CodeView::setLines(const QStringList& lines) {
-    setPlainText(lines.join(QLatin1Char('\n')));
-    oneEmptyLine_ = lines.size() == 1 && lines.front().isEmpty();
+    store_.clear();
+    store_.reserveLines(lines.size());
+    for (const QString& l : lines) store_.appendLine(l);
+    cursor_ = anchor_ = store_.clamp(cursor_);
+    textChanged();
+}
+
+void CodeView::setPlainText(const QString& text) {
+    store_.setText(text);
+    cursor_ = anchor_ = Pos{};
+    textChanged();
 }
 
 void CodeView::clearLines() {
-    clear();
-    oneEmptyLine_ = false;
+    store_.clear();
+    cursor_ = anchor_ = Pos{};
+    textChanged();
 }
 
-void CodeView::appendViewText(const QString& viewText) {
-    if (viewText.isEmpty()) return;
-    // viewText ends with '\n'; the document holds line breaks between lines only.
-    QStringView body = QStringView(viewText).chopped(1);
-    const bool startsNewLine = !document()->isEmpty() || oneEmptyLine_;
-    // Added lines are not undoable (a build replaces the whole text anyway):
-    // recording them would cost more time and memory than the text itself.
-    QTextDocument* doc = document();
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    if (startsNewLine) cursor.insertText(QStringLiteral("\n"));
-    if (!body.isEmpty()) cursor.insertText(body.toString());
-    cursor.endEditBlock();
-    doc->setUndoRedoEnabled(undo);
-    oneEmptyLine_ = doc->isEmpty();
+void CodeView::appendAddedLine(QStringView added) {
+    store_.appendAddedLine(added);
+    // isActive is cheap; restarting the timer per line is not.
+    if (!rangesTimer_.isActive()) textChanged();
+}
+
+void CodeView::trimLineEnds() {
+    if (store_.trimLineEnds() == 0) return;
+    cursor_ = store_.clamp(cursor_);
+    anchor_ = store_.clamp(anchor_);
+    textChanged();
+}
+
+void CodeView::textChanged() {
+    rangesTimer_.start();
+    viewport()->update();
+    gutter_->update();
 }
 
 int CodeView::gutterWidth() const {
     int digits = 1;
-    for (int n = std::max(1, blockCount()); n >= 10; n /= 10) ++digits;
+    for (qsizetype n = std::max<qsizetype>(1, lineCount()); n >= 10; n /= 10) ++digits;
     return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(digits, 3);
 }
 
-void CodeView::updateGutterWidth() { setViewportMargins(gutterWidth(), 0, 0, 0); }
+int CodeView::visibleLineCount() const { return std::max(1, viewport()->height() / lineHeight_); }
 
-void CodeView::onUpdateRequest(const QRect& rect, int dy) {
-    if (dy)
-        gutter_->scroll(0, dy);
-    else
-        gutter_->update(0, rect.y(), gutter_->width(), rect.height());
-    if (rect.contains(viewport()->rect())) updateGutterWidth();
-}
+qsizetype CodeView::firstVisibleLine() const { return verticalScrollBar()->value(); }
 
-void CodeView::resizeEvent(QResizeEvent* event) {
-    QPlainTextEdit::resizeEvent(event);
+void CodeView::updateScrollRanges() {
+    rangesTimer_.stop();
+    const int gutter = gutterWidth();
+    if (viewportMargins().left() != gutter) setViewportMargins(gutter, 0, 0, 0);
     const QRect cr = contentsRect();
-    gutter_->setGeometry(QRect(cr.left(), cr.top(), gutterWidth(), cr.height()));
-    highlightVisibleLines();
+    gutter_->setGeometry(QRect(cr.left(), cr.top(), gutter, viewport()->height()));
+
+    const int visible = visibleLineCount();
+    const qsizetype lines = lineCount();
+    QScrollBar* v = verticalScrollBar();
+    v->setRange(0, static_cast<int>(std::clamp<qsizetype>(lines - visible, 0, INT_MAX)));
+    v->setPageStep(visible);
+    v->setSingleStep(1);
+    const qsizetype textWidth = store_.widestLine() * charWidth_ + 2 * kTextMargin;
+    QScrollBar* h = horizontalScrollBar();
+    h->setRange(0, static_cast<int>(std::clamp<qsizetype>(textWidth - viewport()->width(), 0, INT_MAX)));
+    h->setPageStep(viewport()->width());
+    h->setSingleStep(charWidth_);
 }
 
-void CodeView::showEvent(QShowEvent* event) {
-    QPlainTextEdit::showEvent(event);
-    highlightVisibleLines();
+void CodeView::layoutLine(const QString& text, QTextLayout& layout) const {
+    layout.setText(text);
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(charWidth_ * kViewTabWidth);
+    layout.setTextOption(option);
+    if (mode_ == Highlighting::Sql) layout.setFormats(highlighter_.formatLine(text));
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+}
+
+void CodeView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const qsizetype first = firstVisibleLine();
+    const int x0 = kTextMargin - horizontalScrollBar()->value();
+    const Pos selFrom = std::min(anchor_, cursor_);
+    const Pos selTo = std::max(anchor_, cursor_);
+    QTextCharFormat selected;
+    selected.setBackground(palette().brush(QPalette::Highlight));
+    selected.setForeground(palette().brush(QPalette::HighlightedText));
+    painter.setPen(palette().color(QPalette::Text));
+
+    for (qsizetype i = first; i < lineCount(); ++i) {
+        const int y = static_cast<int>(i - first) * lineHeight_;
+        if (y > area.bottom()) break;
+        if (y + lineHeight_ < area.top()) continue;
+        const QString text = store_.line(i);
+        QTextLayout layout;
+        layoutLine(text, layout);
+        QList<QTextLayout::FormatRange> selection;
+        if (hasSelection() && i >= selFrom.line && i <= selTo.line) {
+            const qsizetype from = i == selFrom.line ? selFrom.column : 0;
+            const qsizetype to = i == selTo.line ? selTo.column : text.size();
+            if (to > from) selection.append({static_cast<int>(from), static_cast<int>(to - from), selected});
+            // A selected line break shows as one selected blank after the line.
+            if (i < selTo.line) {
+                const int endX = x0 + static_cast<int>(layout.lineAt(0).naturalTextWidth());
+                painter.fillRect(endX, y, charWidth_, lineHeight_, selected.background());
+            }
+        }
+        layout.draw(&painter, QPointF(x0, y), selection);
+        if (i == cursor_.line && hasFocus()) layout.drawCursor(&painter, QPointF(x0, y), static_cast<int>(cursor_.column));
+    }
+    if (lineCount() == 0 && hasFocus()) painter.fillRect(x0, 0, 1, lineHeight_, palette().color(QPalette::Text));
 }
 
 void CodeView::paintGutter(QPaintEvent* event) {
     QPainter painter(gutter_);
     painter.fillRect(event->rect(), QColor(0xEE, 0xEE, 0xEE));
     painter.setPen(QColor(0x80, 0x80, 0x80));
-    QTextBlock block = firstVisibleBlock();
-    int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
-    const int lineHeight = fontMetrics().height();
-    while (block.isValid() && top <= event->rect().bottom()) {
-        const int height = qRound(blockBoundingRect(block).height());
-        if (block.isVisible() && top + height >= event->rect().top())
-            painter.drawText(0, top, gutter_->width() - 4, lineHeight, Qt::AlignRight,
-                             QString::number(block.blockNumber() + 1));
-        block = block.next();
-        top += height;
+    painter.setFont(font());
+    const qsizetype first = firstVisibleLine();
+    for (qsizetype i = first; i < lineCount(); ++i) {
+        const int y = static_cast<int>(i - first) * lineHeight_;
+        if (y > event->rect().bottom()) break;
+        painter.drawText(0, y, gutter_->width() - 4, lineHeight_, Qt::AlignRight, QString::number(i + 1));
     }
 }
 
-void CodeView::highlightVisibleLines() {
-    if (highlighting_ || !isVisible()) return;
-    highlighting_ = true;
-    QTextBlock block = firstVisibleBlock();
-    for (int i = 0; i < kHighlightMargin && block.previous().isValid(); ++i) block = block.previous();
-    const int lineHeight = std::max(1, fontMetrics().height());
-    const int count = viewport()->height() / lineHeight + 2 * kHighlightMargin + 2;
-    for (int i = 0; i < count && block.isValid(); ++i, block = block.next())
-        if (!highlighter_->isCurrent(block)) highlighter_->rehighlightBlock(block);
-    highlighting_ = false;
+void CodeView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRanges();
+}
+
+void CodeView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    updateScrollRanges();
+}
+
+void CodeView::scrollContentsBy(int, int) {
+    viewport()->update();
+    gutter_->update();
+}
+
+void CodeView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void CodeView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+CodeView::Pos CodeView::posAt(QPoint point) const {
+    if (lineCount() == 0) return {};
+    const qsizetype line = std::clamp<qsizetype>(firstVisibleLine() + std::max(0, point.y()) / lineHeight_ -
+                                                     (point.y() < 0 ? 1 : 0),
+                                                 0, lineCount() - 1);
+    QTextLayout layout;
+    layoutLine(store_.line(line), layout);
+    const int x = point.x() - kTextMargin + horizontalScrollBar()->value();
+    return {line, layout.lineAt(0).xToCursor(x)};
+}
+
+int CodeView::xOf(Pos pos) const {
+    if (lineCount() == 0) return 0;
+    QTextLayout layout;
+    layoutLine(store_.line(pos.line), layout);
+    return static_cast<int>(layout.lineAt(0).cursorToX(static_cast<int>(pos.column)));
+}
+
+void CodeView::setCursorPosition(Pos pos, bool keepAnchor) {
+    cursor_ = store_.clamp(pos);
+    if (!keepAnchor) anchor_ = cursor_;
+    ensureCursorVisible();
+    viewport()->update();
+}
+
+void CodeView::ensureCursorVisible() {
+    // Ranges may lag behind a change of the text: bring them up to date first.
+    if (rangesTimer_.isActive()) updateScrollRanges();
+    QScrollBar* v = verticalScrollBar();
+    const int visible = visibleLineCount();
+    if (cursor_.line < v->value())
+        v->setValue(static_cast<int>(cursor_.line));
+    else if (cursor_.line >= v->value() + visible)
+        v->setValue(static_cast<int>(cursor_.line - visible + 1));
+    QScrollBar* h = horizontalScrollBar();
+    const int x = xOf(cursor_) + kTextMargin;
+    const int width = viewport()->width();
+    if (x < h->value())
+        h->setValue(std::max(0, x - width / 4));
+    else if (x + charWidth_ > h->value() + width) {
+        if (x + charWidth_ - width > h->maximum()) h->setMaximum(x + charWidth_ - width);
+        h->setValue(x + charWidth_ - width + width / 4);
+    }
+}
+
+void CodeView::selectAll() {
+    anchor_ = {};
+    cursor_ = store_.end();
+    viewport()->update();
+}
+
+void CodeView::copy() const {
+    if (hasSelection()) QApplication::clipboard()->setText(selectedText());
+}
+
+void CodeView::cut() {
+    if (!hasSelection()) return;
+    copy();
+    insertText(QString());
+}
+
+void CodeView::paste() { insertText(QApplication::clipboard()->text()); }
+
+void CodeView::insertText(const QString& text) {
+    if (text.isEmpty() && !hasSelection()) return;
+    cursor_ = anchor_ = store_.clamp(store_.replace(anchor_, cursor_, text));
+    textChanged();
+    ensureCursorVisible();
+}
+
+CodeView::Pos CodeView::stepped(Pos pos, int direction) const {
+    if (lineCount() == 0) return {};
+    const QString line = store_.line(pos.line);
+    if (direction < 0) {
+        if (pos.column > 0) {
+            --pos.column;
+            if (pos.column > 0 && line[pos.column].isLowSurrogate()) --pos.column;
+        } else if (pos.line > 0) {
+            --pos.line;
+            pos.column = store_.line(pos.line).size();
+        }
+    } else {
+        if (pos.column < line.size()) {
+            ++pos.column;
+            if (pos.column < line.size() && line[pos.column].isLowSurrogate()) ++pos.column;
+        } else if (pos.line + 1 < lineCount()) {
+            ++pos.line;
+            pos.column = 0;
+        }
+    }
+    return pos;
+}
+
+bool CodeView::moveByKey(QKeyEvent* event) {
+    struct Move {
+        QKeySequence::StandardKey move, select;
+    };
+    static const Move kMoves[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
+    };
+    for (std::size_t k = 0; k < std::size(kMoves); ++k) {
+        const bool select = event->matches(kMoves[k].select);
+        if (!select && !event->matches(kMoves[k].move)) continue;
+        Pos to = cursor_;
+        const auto vertical = [&](qsizetype lines) {
+            const int x = xOf(cursor_);
+            to.line = std::clamp<qsizetype>(cursor_.line + lines, 0, std::max<qsizetype>(0, lineCount() - 1));
+            QTextLayout layout;
+            layoutLine(store_.line(to.line), layout);
+            to.column = layout.lineAt(0).xToCursor(x);
+        };
+        switch (k) {
+        case 0: to = !select && hasSelection() ? std::max(anchor_, cursor_) : stepped(cursor_, +1); break;
+        case 1: to = !select && hasSelection() ? std::min(anchor_, cursor_) : stepped(cursor_, -1); break;
+        case 2: vertical(1); break;
+        case 3: vertical(-1); break;
+        case 4: vertical(visibleLineCount()); break;
+        case 5: vertical(-visibleLineCount()); break;
+        case 6: to.column = 0; break;
+        case 7: to.column = lineCount() ? store_.line(cursor_.line).size() : 0; break;
+        case 8: to = {}; break;
+        case 9: to = store_.end(); break;
+        }
+        if (lineCount() == 0) to = {};
+        setCursorPosition(to, select);
+        return true;
+    }
+    return false;
+}
+
+void CodeView::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+    } else if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::Cut) {
+        cut();
+    } else if (event == QKeySequence::Paste) {
+        paste();
+    } else if (moveByKey(event)) {
+    } else if (event->key() == Qt::Key_Backspace || event == QKeySequence::Delete) {
+        if (!hasSelection()) cursor_ = stepped(cursor_, event->key() == Qt::Key_Backspace ? -1 : +1);
+        insertText(QString());
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        insertText(QStringLiteral("\n"));
+    } else if (event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::ShiftModifier)) {
+        insertText(QStringLiteral("\t"));
+    } else {
+        const QString text = event->text();
+        const bool printable =
+            !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() || c.isSurrogate(); });
+        if (!printable || (event->modifiers() & Qt::ControlModifier)) {
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+        }
+        insertText(text);
+    }
+    event->accept();
+}
+
+void CodeView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+    setCursorPosition(posAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void CodeView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return QAbstractScrollArea::mouseMoveEvent(event);
+    // Dragging past the top or bottom edge scrolls a line per move.
+    const QPoint point = event->position().toPoint();
+    if (point.y() < 0) verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    if (point.y() > viewport()->height()) verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    setCursorPosition(posAt(point), true);
+}
+
+void CodeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || lineCount() == 0) return QAbstractScrollArea::mouseDoubleClickEvent(event);
+    const Pos at = posAt(event->position().toPoint());
+    const QString line = store_.line(at.line);
+    qsizetype from = at.column, to = at.column;
+    while (from > 0 && isWordChar(line[from - 1])) --from;
+    while (to < line.size() && isWordChar(line[to])) ++to;
+    anchor_ = {at.line, from};
+    cursor_ = {at.line, to};
+    viewport()->update();
 }
 
 }  // namespace tolvane::keylist

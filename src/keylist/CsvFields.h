@@ -11,7 +11,9 @@
 // before fields, so a quoted field never continues on the next line).
 // A vertical tab becomes CR LF. A delimiter at the end of the line adds no
 // field; an empty line has no field.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -42,10 +44,19 @@ std::size_t splitCsvLine(std::string_view line, int delimiter, std::string& scra
     if (n == 0) return 0;
     auto nextDelimiter = [&](std::size_t from) {
         if (delimiter == kNoDelimiter) return n;
-        const std::size_t d = line.find(static_cast<char>(delimiter), from);
-        return d == std::string_view::npos ? n : d;
+        // Key fields are short: a plain loop over the first bytes, then memchr.
+        const char d = static_cast<char>(delimiter);
+        const std::size_t stop = std::min(n, from + 16);
+        std::size_t i = from;
+        for (; i < stop; ++i)
+            if (line[i] == d) return i;
+        if (i == n) return n;
+        const void* at = std::memchr(line.data() + i, d, n - i);
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - line.data()) : n;
     };
     std::string converted;
+    // Vertical tabs are rare: a line without one skips the per-field search.
+    const bool hasVerticalTab = line.find('\v') != std::string_view::npos;
     std::size_t pos = 0;
     std::size_t index = 0;
     for (;;) {
@@ -81,7 +92,7 @@ std::size_t splitCsvLine(std::string_view line, int delimiter, std::string& scra
             if (text.empty() && pos > fieldStart && d == n) text = line.substr(pos - 1, 1);
             pos = d;
         }
-        onField(index++, csvdetail::verticalTabsToCrLf(text, converted));
+        onField(index++, hasVerticalTab ? csvdetail::verticalTabsToCrLf(text, converted) : text);
         if (pos >= n) break;
         ++pos;               // the delimiter
         if (pos == n) break;  // at the end of the line it adds no field

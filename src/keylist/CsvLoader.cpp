@@ -1,6 +1,7 @@
 // KeyGrid::LoadFromCSV: reads a file in chunks into the grid through CsvReader.
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <vector>
 
 #include "keylist/CsvReader.h"
@@ -20,6 +21,7 @@ void KeyGrid::LoadFromCSV(const QString& fileName, int maxRows) {
     qint64 got = file.read(buffer.data(), kChunk);
     if (got < 0) throw Error("Cannot read " + fileName.toStdString());
     if (got == 0) return;  // a 0-byte file leaves the grid as it is
+    if (maxRows < 0) ReserveForText(static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0)));
     CsvReader reader(*this, csvOriginCol_, csvOriginRow_, maxRows);
     while (got > 0 && reader.wantsMore()) {
         reader.feed(buffer.data(), static_cast<std::size_t>(got));

@@ -45,12 +45,20 @@ void CsvReader::takeLines(bool atEnd) {
     const char* t = text_.data();
     const std::size_t n = text_.size();
     std::size_t from = scanned_;
+    auto find = [&](char ch, std::size_t at) {
+        const void* p = std::memchr(t + at, ch, n - at);
+        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - t) : n;
+    };
+    // The next CR and the next LF are each looked up again only once they
+    // are passed, so text with LF line ends is searched for CR once, not
+    // once per line (and text with CR line ends for LF).
+    std::size_t crAt = find('\r', from);
+    std::size_t lfAt = find('\n', from);
     while (!full_) {
         // The first CR or LF from `from` on.
-        const void* lf = std::memchr(t + from, '\n', n - from);
-        const std::size_t lfAt = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - t) : n;
-        const void* cr = std::memchr(t + from, '\r', lfAt - from);
-        const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - t) : lfAt;
+        if (crAt < from) crAt = find('\r', from);
+        if (lfAt < from) lfAt = find('\n', from);
+        const std::size_t end = std::min(crAt, lfAt);
         if (end == n) {
             from = n;
             if (atEnd && start < n) {
@@ -105,9 +113,9 @@ void CsvReader::store(std::string_view text) {
     if (row >= INT_MAX) throw Error("The file has too many lines.");
     const long long lastCol = static_cast<long long>(originCol_) + static_cast<long long>(text.size());
     if (lastCol >= INT_MAX) throw Error("The file has too many fields on one line.");
-    const std::size_t fields = splitCsvLine(text, delimiter_, scratch_, [&](std::size_t k, std::string_view field) {
-        grid_.SetCellUtf8(originCol_ + static_cast<int>(k), static_cast<int>(row), field);
-    });
+    KeyGrid::RowWriter cells(grid_, static_cast<int>(row), originCol_);
+    const std::size_t fields =
+        splitCsvLine(text, delimiter_, scratch_, [&](std::size_t, std::string_view field) { cells.add(field); });
     widest_ = std::max(widest_, fields);
 }
 

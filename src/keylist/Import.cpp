@@ -1,5 +1,6 @@
 #include "keylist/Import.h"
 
+#include <charconv>
 #include <exception>
 
 #include "platform/Ui.h"
@@ -32,15 +33,15 @@ void loadKeyFile(KeyGrid& grid, const QString& path) {
         grid.SetCellUtf8(c, 0, std::string_view(letters.constData(), static_cast<std::size_t>(letters.size())));
         grid.AppendCentringSuffix(c, 0);
     }
-    std::string number;
+    // Row numbers, then the suffix on the row number and every data cell:
+    // row by row gives the same cells as the column-by-column order of the
+    // steps and keeps each row's storage together.
+    char digits[16];
     for (int r = 1; r < rows; ++r) {
-        number = std::to_string(r);
-        grid.SetCellUtf8(0, r, number);
-        grid.AppendCentringSuffix(0, r);
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, r);
+        grid.SetCellUtf8(0, r, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        grid.AppendCentringSuffixToRow(r, 0);
     }
-    // Every data cell gets the suffix; row by row gives the same cells as
-    // column by column and keeps each row's storage together.
-    for (int r = 1; r < rows; ++r) grid.AppendCentringSuffixToRow(r, 1);
 }
 
 bool runImport(KeyGrid& grid, const QString& path) {

@@ -1,6 +1,7 @@
 #include "keylist/KeyGrid.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "platform/CodePage.h"
@@ -36,16 +37,6 @@ bool smallNumber(std::string_view s, std::uint32_t& value) {
     }
     value = v;
     return true;
-}
-
-unsigned char flagsOf(std::string_view s) {
-    unsigned char f = 0;
-    for (char ch : s) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x80) f |= kFlagNonAscii;
-        else if (b == '<' || b == '>') f |= kFlagMarkup;
-    }
-    return f;
 }
 
 QString fromStored(std::string_view s, bool nonAscii) {
@@ -94,6 +85,7 @@ void KeyGrid::Reset(int cols, int rows) {
     arena_.clear();
     arena_.resize(kFirstEntry);
     cols_ = std::max(cols, 0);
+    tailsSet_ = false;
     SetRowCount(rows);
 }
 
@@ -113,6 +105,10 @@ void KeyGrid::SetColCount(int cols) { changeColCount(std::max(cols, 0)); }
 
 void KeyGrid::changeColCount(int cols) {
     if (cols == cols_) return;
+    if (cols > cols_ && !tailsSet_) {
+        cols_ = cols;  // every span already ends inside the old count
+        return;
+    }
     // A tail flag covers the cells up to the column count, so before the count
     // moves, the tail's cells that stay in range become real cells.
     const auto keep = static_cast<std::uint32_t>(std::min(cols, cols_));
@@ -178,29 +174,52 @@ void KeyGrid::view(Ref ref, CellView& out) const {
 
 KeyGrid::Ref KeyGrid::storeText(std::string_view s, bool suffix) {
     if (s.empty()) return suffix ? kSuffixOnly : kEmpty;
-    std::uint32_t number = 0;
-    if (smallNumber(s, number)) return kNumberBit | (suffix ? kNumberSuffixBit : 0) | number;
+    // Digits come first: most keys are not numbers, and the first letter tells.
+    if (s[0] >= '0' && s[0] <= '9') {
+        std::uint32_t number = 0;
+        if (smallNumber(s, number)) return kNumberBit | (suffix ? kNumberSuffixBit : 0) | number;
+    }
     if (arena_.size() + s.size() + 11 > kArenaLimit) throw Error("The key grid cannot hold that much text.");
     const auto ref = static_cast<Ref>(arena_.size());
-    const unsigned char flags = static_cast<unsigned char>(flagsOf(s) | (suffix ? kFlagSuffix : 0));
-    unsigned char head[11];
-    std::size_t h = 0;
+    arena_.ensureRoom(11 + s.size());
+    auto* out = reinterpret_cast<unsigned char*>(arena_.data() + arena_.size());
+    unsigned char* p = out;
     if (s.size() <= kInlineLengthMax) {
-        head[h++] = static_cast<unsigned char>((s.size() << 3) | flags);
+        *p++ = static_cast<unsigned char>(s.size() << 3);
     } else {
-        head[h++] = static_cast<unsigned char>((31u << 3) | flags);
+        *p++ = static_cast<unsigned char>(31u << 3);
         std::size_t len = s.size();
         do {
             unsigned char b = len & 0x7F;
             len >>= 7;
             if (len) b |= 0x80;
-            head[h++] = b;
+            *p++ = b;
         } while (len);
     }
-    arena_.ensureRoom(h + s.size());
-    arena_.append(reinterpret_cast<const char*>(head), h);
-    arena_.append(s.data(), s.size());
+    // Copied and classified in one pass: non-ASCII bytes, "<" or ">".
+    const auto* src = reinterpret_cast<const unsigned char*>(s.data());
+    unsigned char flags = suffix ? kFlagSuffix : 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const unsigned char b = src[i];
+        p[i] = b;
+        flags |= static_cast<unsigned char>((b >= 0x80 ? kFlagNonAscii : 0) | (b == '<' || b == '>' ? kFlagMarkup : 0));
+    }
+    out[0] |= flags;
+    arena_.commit(static_cast<std::size_t>(p - out) + s.size());
     return ref;
+}
+
+void KeyGrid::ReserveForText(std::uint64_t bytes) {
+    // Address space only, so the estimates may run high: each text byte
+    // takes at most one arena byte plus a header per cell (UTF-16 and ANSI
+    // text may grow when turned into UTF-8; the arena then grows), a cell
+    // takes at least two bytes of text (text and delimiter), a row at least
+    // one (its line end). Beyond the arena's limit the load fails anyway.
+    const std::uint64_t capped = std::min<std::uint64_t>(bytes, kArenaLimit);
+    const auto n = static_cast<std::size_t>(capped);
+    arena_.reserve(arena_.size() + n + n / 8 + 64);
+    refs_.reserve(refs_.size() + n / 2 + 64);
+    spans_.reserve(spans_.size() + n / 8 + 64);
 }
 
 void KeyGrid::extendRow(int row, std::uint32_t newCount) {
@@ -289,11 +308,77 @@ void KeyGrid::AppendCentringSuffixToRow(int row, int firstCol) {
         return;
     }
     const std::uint32_t count = s.count & kCountMask;
+    Ref* refs = refs_.data() + s.first;
+    auto* arena = reinterpret_cast<unsigned char*>(arena_.data());
     for (std::uint32_t c = static_cast<std::uint32_t>(firstCol); c < count; ++c) {
-        Ref& ref = refs_[s.first + c];
-        ref = withSuffix(ref);
+        // The common cases inline: an empty cell, a number or an entry without a suffix yet.
+        const Ref ref = refs[c];
+        if (ref == kEmpty) {
+            refs[c] = kSuffixOnly;
+        } else if (isNumber(ref) && !(ref & kNumberSuffixBit)) {
+            refs[c] = ref | kNumberSuffixBit;
+        } else if (!isNumber(ref) && ref != kSuffixOnly && !(arena[ref] & kFlagSuffix)) {
+            arena[ref] |= kFlagSuffix;
+        } else {
+            // A second suffix is stored as text: the arena may move.
+            const Ref with = withSuffix(ref);
+            refs_[s.first + c] = with;
+            refs = refs_.data() + s.first;
+            arena = reinterpret_cast<unsigned char*>(arena_.data());
+        }
     }
-    if (count < static_cast<std::uint32_t>(cols_)) s.count |= kTailBit;
+    if (count < static_cast<std::uint32_t>(cols_)) {
+        s.count |= kTailBit;
+        tailsSet_ = true;
+    }
+}
+
+KeyGrid::RowWriter::RowWriter(KeyGrid& grid, int row, int firstCol)
+    : grid_(grid), row_(row), col_(std::max(firstCol, 0)), append_(false), empties_(0) {
+    if (row_ < 0) return;
+    if (row_ >= grid_.RowCount()) grid_.SetRowCount(row_ + 1);
+    RowSpan& s = grid_.spans_[static_cast<std::size_t>(row_)];
+    if (s.count == 0) {  // no cell and no tail flag
+        append_ = true;
+        s.first = static_cast<std::uint32_t>(grid_.refs_.size());
+        empties_ = static_cast<std::uint32_t>(col_);
+    }
+}
+
+void KeyGrid::RowWriter::add(std::string_view utf8) {
+    if (row_ < 0) return;
+    const int col = col_++;
+    const Ref ref = grid_.storeText(utf8, false);
+    if (!append_) {
+        grid_.place(col, row_, ref);
+        return;
+    }
+    if (col >= grid_.cols_) {
+        grid_.changeColCount(col + 1);
+        // Widening may move other rows' spans behind this one (tail cells
+        // made real); then the rest goes cell by cell.
+        const RowSpan& s = grid_.spans_[static_cast<std::size_t>(row_)];
+        if (s.first + s.count != grid_.refs_.size()) {
+            append_ = false;
+            grid_.place(col, row_, ref);
+            return;
+        }
+    }
+    if (ref == kEmpty) {
+        ++empties_;  // written only if a text follows: cells past the span are empty
+        return;
+    }
+    storage::PodBuffer<Ref>& refs = grid_.refs_;
+    if (refs.size() + empties_ + 1 > std::numeric_limits<std::uint32_t>::max())
+        throw Error("The key grid cannot hold that many cells.");
+    refs.ensureRoom(empties_ + 1);
+    Ref* out = refs.data() + refs.size();
+    for (std::uint32_t i = 0; i < empties_; ++i) out[i] = kEmpty;
+    out[empties_] = ref;
+    refs.commit(empties_ + 1);
+    RowSpan& s = grid_.spans_[static_cast<std::size_t>(row_)];
+    s.count = static_cast<std::uint32_t>(refs.size()) - s.first;
+    empties_ = 0;
 }
 
 QString KeyGrid::GetStrippedCell(int col, int row) const {
@@ -305,7 +390,23 @@ QString KeyGrid::GetStrippedCell(int col, int row) const {
     return stripMarkup(Cell(col, row));
 }
 
+bool KeyGrid::StrippedUtf8View(int col, int row, std::string_view& text) const {
+    const Ref ref = refAt(col, row);
+    if (ref < kFirstEntry || isNumber(ref)) return false;
+    const char* entry = arena_.data() + ref;
+    const auto header = static_cast<unsigned char>(entry[0]);
+    const unsigned len = header >> 3;
+    if (len > kInlineLengthMax || (header & kFlagMarkup)) return false;
+    text = std::string_view(entry + 1, len);
+    return true;
+}
+
 void KeyGrid::AppendStrippedUtf8(int col, int row, std::string& out) const {
+    std::string_view plain;
+    if (StrippedUtf8View(col, row, plain)) {
+        out.append(plain);
+        return;
+    }
     CellView v;
     view(refAt(col, row), v);
     if (!v.markup) {

@@ -63,6 +63,10 @@ public:
     void AppendStrippedAnsi(int col, int row, std::string& out) const;
     // The same, appended as UTF-8.
     void AppendStrippedUtf8(int col, int row, std::string& out) const;
+    // The stripped text as UTF-8 without a copy, for a cell whose stored text
+    // is already the answer (a short text without "<" or ">": most keys);
+    // false for other cells (numbers, long or marked-up texts, empty cells).
+    bool StrippedUtf8View(int col, int row, std::string_view& text) const;
 
     // Row text: the stripped texts of key columns 1..ColCount()-1 of `row`, joined with nothing.
     QString RowText(int row) const;
@@ -74,9 +78,31 @@ public:
     int CsvOriginCol() const { return csvOriginCol_; }
     int CsvOriginRow() const { return csvOriginRow_; }
     void LoadFromCSV(const QString& fileName, int maxRows);
+    // Room for a file of `bytes` bytes: the arena, references and rows are
+    // sized once, not grown while it loads. Only address space is taken:
+    // pages count when they are written.
+    void ReserveForText(std::uint64_t bytes);
 
     // Bytes held by the cell storage (for benchmarks and tests).
     std::size_t StorageBytes() const;
+
+    // Writes one row's cells in column order: the k-th add() stores the same
+    // cell as SetCellUtf8(firstCol + k, row, text). For a row that holds no
+    // cell yet (every row the loader fills) the references are appended in
+    // one place, without the per-cell look-ups of SetCellUtf8. The grid must
+    // not be changed otherwise while a RowWriter is in use.
+    class RowWriter {
+    public:
+        RowWriter(KeyGrid& grid, int row, int firstCol);
+        void add(std::string_view utf8);  // `utf8` must be valid UTF-8
+
+    private:
+        KeyGrid& grid_;
+        int row_;
+        int col_;               // column of the next add()
+        bool append_;           // the row started empty: its span grows at the end of refs_
+        std::uint32_t empties_;  // empty cells not yet appended before the next text
+    };
 
 private:
     using Ref = std::uint32_t;
@@ -102,6 +128,9 @@ private:
     Ref withSuffix(Ref ref);
 
     int cols_ = 0;
+    // False while no row has carried a tail flag since the last Reset: then
+    // widening the grid needs no pass over the rows.
+    bool tailsSet_ = false;
     storage::PodBuffer<RowSpan> spans_;
     storage::PodBuffer<Ref> refs_;
     storage::PodBuffer<char> arena_;

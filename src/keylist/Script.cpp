@@ -5,9 +5,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStatusBar>
-#include <QTextBlock>
 #include <QThread>
 #include <chrono>
 
@@ -23,9 +21,6 @@ TFScript* FScript = nullptr;
 
 namespace {
 
-// Collected lines go into the hidden view in batches of this many, so the
-// build never holds a second copy of the whole text.
-constexpr int kLinesPerHandover = 16384;
 // The pause at the end of a build, before the view comes back.
 constexpr unsigned long kFinishPauseMs = 250;
 // Message processing during a row loop. One pass over an empty queue costs
@@ -34,9 +29,8 @@ constexpr unsigned long kFinishPauseMs = 250;
 // this much time has passed: windows still repaint and answer well within a
 // frame, and a million-row build does not spend seconds polling.
 constexpr std::chrono::milliseconds kMessageInterval(2);
-// Above this many changed lines "Save as..." replaces the text in one go
-// instead of editing each line (which would take long on a large script).
-constexpr int kMaxLineEdits = 2000;
+// Lines a build adds besides its key rows (the SQL script's table statement).
+constexpr int kMostFixedLines = 3;
 
 }  // namespace
 
@@ -85,8 +79,6 @@ void TFScript::ClearText() {
     // A build that is running loses its text: it stops at its next row, and
     // the view comes back now (a build started next hides it again).
     ++buildNumber_;
-    pending_.clear();
-    pendingLines_ = 0;
     MemoSource->clearLines();
     if (building_) showViewAgain();
 }
@@ -102,8 +94,6 @@ void TFScript::showViewAgain() {
 int TFScript::beginBuild(CodeView::Highlighting highlighting) {
     const int build = ++buildNumber_;
     building_ = true;
-    pending_.clear();
-    pendingLines_ = 0;
     MemoSource->clearLines();
     QCoreApplication::processEvents();
     if (build != buildNumber_) return build;  // a newer build started meanwhile
@@ -116,25 +106,21 @@ int TFScript::beginBuild(CodeView::Highlighting highlighting) {
     ProgressPanel->setMaximum(std::max(1, dataRows));
     MemoSource->setUpdatesEnabled(false);
     MemoSource->hide();
+    MemoSource->reserveLines(dataRows + kMostFixedLines);
     return build;
 }
 
-void TFScript::addLine(QStringView line) {
-    tolvane::keylist::appendViewLines(pending_, line);
-    if (++pendingLines_ >= kLinesPerHandover) flushPending();
-}
-
-void TFScript::flushPending() {
-    if (pending_.isEmpty()) return;
-    MemoSource->appendViewText(pending_);
-    pending_.clear();
-    pendingLines_ = 0;
-}
+void TFScript::addLine(QStringView line) { MemoSource->appendAddedLine(line); }
 
 bool TFScript::rowAdded(int build, int row) {
-    ProgressPanel->setValue(row);
+    // The bar takes the position whenever anything could look at it: painting
+    // and every other handler run only inside the message processing below,
+    // so setting it just before is the same as setting it after every row.
+    // Setting it costs about a microsecond (the bar works out whether it
+    // must repaint), as much as the row itself.
     const auto now = std::chrono::steady_clock::now();
     if (row == 1 || now - lastMessages_ >= kMessageInterval) {
+        ProgressPanel->setValue(row);
         QCoreApplication::processEvents();
         lastMessages_ = std::chrono::steady_clock::now();
     }
@@ -143,7 +129,6 @@ bool TFScript::rowAdded(int build, int row) {
 
 void TFScript::endBuild(int build) {
     if (build != buildNumber_) return;
-    flushPending();
     QThread::msleep(kFinishPauseMs);
     showViewAgain();
 }
@@ -182,40 +167,9 @@ void TFScript::GGenerateClick(QObject*) {
     endBuild(build);
 }
 
-QStringList TFScript::trimViewLines() {
-    QStringList lines = MemoSource->lines();
-    std::vector<int> changed;
-    for (int i = 0; i < lines.size(); ++i) {
-        const qsizetype keep = tolvane::keylist::trimLineEnd(lines[i]).size();
-        if (keep == lines[i].size()) continue;
-        lines[i].truncate(keep);
-        changed.push_back(i);
-    }
-    if (changed.empty()) return lines;
-    // A single line goes through setLines, which also keeps a lone empty line.
-    if (lines.size() > 1 && changed.size() <= static_cast<std::size_t>(kMaxLineEdits)) {
-        // Edit only the lines that change: cursor, scroll position and undo stay.
-        QTextDocument* doc = MemoSource->document();
-        QTextCursor cursor(doc);
-        cursor.beginEditBlock();
-        for (int i : changed) {
-            const QTextBlock block = doc->findBlockByNumber(i);
-            cursor.setPosition(block.position() + static_cast<int>(lines[i].size()));
-            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        }
-        cursor.endEditBlock();
-    } else {
-        const int scroll = MemoSource->verticalScrollBar()->value();
-        MemoSource->setLines(lines);
-        MemoSource->verticalScrollBar()->setValue(scroll);
-    }
-    return lines;
-}
-
 void TFScript::Button2Click(QObject*) {
     if (!tolvane::platform::ui().runFileDialog(Save1)) return;
-    flushPending();  // saving during a build saves what it has built so far
-    const QStringList lines = trimViewLines();
-    tolvane::keylist::writeTextFile(Save1.fileName, tolvane::keylist::savedBytes(lines));
+    // Saving during a build saves what it has built so far.
+    MemoSource->trimLineEnds();
+    tolvane::keylist::writeTextFile(Save1.fileName, MemoSource->store());
 }

@@ -50,14 +50,7 @@ private:
     bool rowAdded(int build, int row);
     void endBuild(int build);
     void showViewAgain();  // the frame's closing steps after the pause
-    // Moves the lines collected during a build into the view.
-    void flushPending();
     TFSQLGenOpt* optionsDialog();
-    // Removes trailing blanks from every line of the view; returns the lines.
-    QStringList trimViewLines();
-
-    QString pending_;        // lines collected while the view is hidden, in view form
-    int pendingLines_ = 0;
     std::chrono::steady_clock::time_point lastMessages_;  // last message processing of a row loop
     int buildNumber_ = 0;
     bool building_ = false;

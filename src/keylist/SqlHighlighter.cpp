@@ -1,19 +1,11 @@
 #include "keylist/SqlHighlighter.h"
 
-#include <QTextBlockUserData>
 #include <algorithm>
 #include <array>
 
 namespace tolvane::keylist {
 
 namespace {
-
-// Stamp of a highlighted block. The text's hash catches edits, the
-// generation catches a switch of the highlighting mode.
-struct HighlightStamp : QTextBlockUserData {
-    int generation = -1;
-    size_t textHash = 0;
-};
 
 constexpr std::array<const char*, 74> kKeywords = {
     "ADD", "ALL", "ALTER", "AND", "AS", "ASC", "AUTO_INCREMENT", "BEGIN", "BETWEEN", "BIGINT", "BY",
@@ -42,7 +34,7 @@ bool isSqlKeyword(QStringView word) {
                               [](std::string_view a, std::string_view b) { return a < b; });
 }
 
-SqlHighlighter::SqlHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
+SqlHighlighter::SqlHighlighter() {
     formats_[static_cast<int>(Token::Keyword)].setForeground(QColor(0x00, 0x00, 0xC0));
     formats_[static_cast<int>(Token::Keyword)].setFontWeight(QFont::Bold);
     formats_[static_cast<int>(Token::String)].setForeground(QColor(0xA0, 0x20, 0x20));
@@ -54,25 +46,12 @@ SqlHighlighter::SqlHighlighter(QTextDocument* document) : QSyntaxHighlighter(doc
 
 const QTextCharFormat& SqlHighlighter::format(Token token) const { return formats_[static_cast<int>(token)]; }
 
-bool SqlHighlighter::isCurrent(const QTextBlock& block) const {
-    const auto* stamp = static_cast<const HighlightStamp*>(block.userData());
-    return stamp && stamp->generation == generation_ && stamp->textHash == qHash(block.text());
-}
-
-void SqlHighlighter::highlightBlock(const QString& text) {
-    auto* stamp = static_cast<HighlightStamp*>(currentBlockUserData());
-    if (!stamp) {
-        stamp = new HighlightStamp;
-        setCurrentBlockUserData(stamp);  // the block owns it
-    }
-    stamp->generation = generation_;
-    stamp->textHash = qHash(text);
-    if (!active_) return;
-
+QList<QTextLayout::FormatRange> SqlHighlighter::formatLine(QStringView text) const {
+    QList<QTextLayout::FormatRange> ranges;
     const qsizetype n = text.size();
     qsizetype i = 0;
     auto mark = [&](qsizetype from, qsizetype to, Token t) {
-        setFormat(static_cast<int>(from), static_cast<int>(to - from), format(t));
+        ranges.append({static_cast<int>(from), static_cast<int>(to - from), format(t)});
     };
     while (i < n) {
         const QChar c = text[i];
@@ -102,14 +81,14 @@ void SqlHighlighter::highlightBlock(const QString& text) {
             mark(i, n, Token::Comment);
             i = n;
         } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
-            qsizetype j = text.indexOf(QLatin1String("*/"), i + 2);
+            qsizetype j = text.indexOf(u"*/", i + 2);
             j = j < 0 ? n : j + 2;
             mark(i, j, Token::Comment);
             i = j;
         } else if (isWordChar(c)) {
             qsizetype j = i + 1;
             while (j < n && isWordChar(text[j])) ++j;
-            const QStringView word = QStringView(text).mid(i, j - i);
+            const QStringView word = text.mid(i, j - i);
             bool number = c.isDigit();
             for (qsizetype k = i; number && k < j; ++k) number = text[k].isDigit();
             if (number) {
@@ -127,6 +106,7 @@ void SqlHighlighter::highlightBlock(const QString& text) {
             ++i;
         }
     }
+    return ranges;
 }
 
 }  // namespace tolvane::keylist

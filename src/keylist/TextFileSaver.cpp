@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "keylist/CodeViewLineStore.h"
 #include "platform/Error.h"
 
 namespace tolvane::keylist {
 
 namespace {
+constexpr std::size_t kSaveBlockBytes = std::size_t{1} << 20;
 [[noreturn]] void throwWriteError() { throw Error("Stream write error"); }
 }  // namespace
 
@@ -45,6 +47,18 @@ void TextFileWriter::close() {
 void writeTextFile(const QString& path, std::string_view bytes) {
     TextFileWriter writer(path);
     writer.write(bytes);
+    writer.close();
+}
+
+void writeTextFile(const QString& path, const LineStore& lines) {
+    TextFileWriter writer(path);
+    std::string block;
+    block.reserve(kSaveBlockBytes + 4096);
+    for (qsizetype next = 0; next < lines.lineCount();) {
+        block.clear();
+        next = lines.appendSavedBytes(next, kSaveBlockBytes, block);
+        writer.write(block);
+    }
     writer.close();
 }
 

@@ -29,7 +29,12 @@ private:
     bool owned_ = false;
 };
 
+class LineStore;
+
 // Creates `path` and writes `bytes` to it.
 void writeTextFile(const QString& path, std::string_view bytes);
+// Creates `path` and writes the saved bytes of `lines` (LineStore::appendSavedBytes),
+// a block at a time, so saving holds no second copy of the text.
+void writeTextFile(const QString& path, const LineStore& lines);
 
 }  // namespace tolvane::keylist

@@ -75,6 +75,35 @@ TEST(StoreConnectionTest, StatementOnNonRegistrationFileRaisesAndLeavesItClosed)
     EXPECT_EQ(readFile(dir / "notes.txt"), std::string(8192, 'x'));
 }
 
+// The store's own insert takes a short way to the table; every other text
+// goes through the statement parser. Both must land in the file connected
+// now, also after the connection moved to another file.
+TEST(StoreCommandTest, InsertsOfEitherFormLandInTheFileConnectedNow) {
+    TempDir dir;
+    regfile::writeTemplate(qpath(dir / "first.mdb"));
+    regfile::writeTemplate(qpath(dir / "second.mdb"));
+    StoreConnection c2;
+    StoreCommand ac1(c2);
+    c2.setConnectionString(ConnectionString::forFile(qpath(dir / "first.mdb")));
+    ac1.setCommandText(regfile::insertStatement(kDigestA));
+    ac1.execute();
+    c2.close();
+    c2.setConnectionString(ConnectionString::forFile(qpath(dir / "second.mdb")));
+    const std::vector<std::string> statements = {regfile::insertStatement(kDigestB),
+                                                 "insert into [Hash] ([SerialHash]) values ('it''s')",
+                                                 regfile::insertStatement("")};
+    for (const auto& sql : statements) {
+        ac1.setCommandText(sql);
+        EXPECT_NO_THROW(ac1.execute()) << sql;
+    }
+    // The store's insert at both ends, but the literal is never closed.
+    ac1.setCommandText("Insert into Hash(SerialHash) values ('x'');");
+    EXPECT_THROW(ac1.execute(), Error);
+    c2.close();
+    EXPECT_EQ(exportedDigests(dir / "first.mdb"), std::vector<std::string>{kDigestA});
+    EXPECT_EQ(exportedDigests(dir / "second.mdb"), (std::vector<std::string>{kDigestB, "it's", ""}));
+}
+
 TEST(StoreTableTest, CountFindInsertDeleteOnRealFile) {
     TempDir dir;
     const auto file = dir / "with blanks.mdb";

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +11,18 @@
 
 namespace tolvane::jet {
 
+namespace {
+// 128 KiB per read-ahead: few enough system calls that a scan's time goes to
+// its rows; a quarter of the cache at most, so read-ahead never evicts the
+// pages it just loaded.
+constexpr std::size_t kMaxReadAhead = 32;
+}  // namespace
+
 Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity)
-    : path_(path), mode_(mode), capacity_(std::max<std::size_t>(capacity, 16)) {
+    : path_(path),
+      mode_(mode),
+      capacity_(std::max<std::size_t>(capacity, 16)),
+      readAhead_(mode == OpenMode::ReadOnly ? std::min(kMaxReadAhead, capacity_ / 4) : 1) {
     fd_ = ::open(path.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd_ < 0) fail("cannot open", errno);
     struct stat st {};
@@ -50,7 +61,11 @@ void Pager::fail(const std::string& what, int err) const {
     throw Error(what + " " + path_ + ": " + std::strerror(err));
 }
 
-const uint8_t* Pager::page(uint32_t n) { return fetch(n).bytes.get(); }
+const uint8_t* Pager::page(uint32_t n) {
+    // Scans ask for the same page row after row: the front entry needs no look-up.
+    if (!lru_.empty() && lru_.front().number == n) return lru_.front().bytes.get();
+    return fetch(n).bytes.get();
+}
 
 uint8_t* Pager::writablePage(uint32_t n) {
     if (mode_ != OpenMode::ReadWrite) throw Error("cannot change page " + std::to_string(n) + " of " + path_ + ": opened read-only");
@@ -84,33 +99,83 @@ Pager::Entry& Pager::fetch(uint32_t n) {
         throw Error("page " + std::to_string(n) + " is past the end of " + path_ + " (" +
                     std::to_string(pageCount_) + " pages)");
     }
+    if (readAhead_ > 1 && n == nextSequential_ && readRun(n)) return lru_.front();
     Entry& e = insert(n);
+    readPage(e);
+    nextSequential_ = n + 1;
+    return e;
+}
+
+void Pager::readPage(Entry& e) {
     std::size_t done = 0;
     while (done < kPageSize) {
-        ssize_t got = ::pread(fd_, e.bytes.get() + done, kPageSize - done, off_t(n) * off_t(kPageSize) + off_t(done));
+        ssize_t got = ::pread(fd_, e.bytes.get() + done, kPageSize - done, off_t(e.number) * off_t(kPageSize) + off_t(done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            int err = got < 0 ? errno : EIO;
-            entries_.erase(n);
-            lru_.pop_front();
+            const int err = got < 0 ? errno : EIO;
+            const uint32_t n = e.number;
+            forget(n);
             fail("cannot read page " + std::to_string(n) + " of", err);
         }
         done += std::size_t(got);
     }
-    return e;
+}
+
+bool Pager::readRun(uint32_t n) {
+    std::size_t count = 1;
+    while (count < readAhead_ && n + count < pageCount_ && entries_.find(n + uint32_t(count)) == entries_.end()) ++count;
+    if (count == 1) return false;
+    // Inserted last to first so that page n ends up in front, where page()
+    // finds it without a look-up; none of these is evicted by the others,
+    // as count is at most a quarter of the cache.
+    iovec parts[kMaxReadAhead];
+    for (std::size_t i = count; i-- > 0;) {
+        Entry& e = insert(n + uint32_t(i));
+        parts[i] = iovec{e.bytes.get(), kPageSize};
+    }
+    ssize_t got;
+    do {
+        got = ::preadv(fd_, parts, int(count), off_t(n) * off_t(kPageSize));
+    } while (got < 0 && errno == EINTR);
+    if (got == ssize_t(count * kPageSize)) {
+        nextSequential_ = n + uint32_t(count);
+        return true;
+    }
+    // Short or failed (the file shrank, an I/O error): drop the run and let
+    // the single-page read load page n or report why it cannot.
+    for (std::size_t i = 0; i < count; ++i) forget(n + uint32_t(i));
+    return false;
+}
+
+void Pager::forget(uint32_t n) {
+    auto it = entries_.find(n);
+    if (it == entries_.end()) return;
+    spare_.push_back(std::move(it->second->bytes));
+    lru_.erase(it->second);
+    entries_.erase(it);
 }
 
 Pager::Entry& Pager::insert(uint32_t n) {
     makeRoom();
-    lru_.push_front(Entry{n, false, std::make_unique<uint8_t[]>(kPageSize)});
+    std::unique_ptr<uint8_t[]> bytes;
+    if (spare_.empty()) {
+        bytes = std::make_unique_for_overwrite<uint8_t[]>(kPageSize);
+    } else {
+        bytes = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    lru_.push_front(Entry{n, false, std::move(bytes)});
     entries_[n] = lru_.begin();
     return lru_.front();
 }
 
 void Pager::makeRoom() {
+    // Evicted pages' buffers are kept for the next insert: a scan replaces
+    // pages without allocating.
     while (lru_.size() >= capacity_) {
         if (lru_.back().dirty) writeDirty();
         entries_.erase(lru_.back().number);
+        spare_.push_back(std::move(lru_.back().bytes));
         lru_.pop_back();
     }
 }

@@ -12,7 +12,12 @@
 //  * A pointer from page(), writablePage() or appendPage() stays valid until
 //    `capacity - 1` other distinct pages have been touched (least recently
 //    used eviction), or until the Pager goes. Callers that walk chains of
-//    unknown length copy what they need first.
+//    unknown length copy what they need first. Read-ahead (below) touches
+//    up to readAheadPages() pages per page asked for.
+//  * Read-only pagers read ahead: a miss on the page after the last one read
+//    from the file loads the following uncached pages with it, in one
+//    system call, up to readAheadPages() (a scan reads pages in order). A
+//    read-ahead that comes up short loads only the page asked for.
 //  * A page is dirty from writablePage()/appendPage() until it is written.
 //    When eviction meets a dirty page, every dirty page is written first, in
 //    ascending page order (so appended pages reach the file contiguously).
@@ -67,6 +72,7 @@ public:
     // Counters for tests and benchmarks.
     std::size_t cachedPages() const { return entries_.size(); }
     std::size_t capacity() const { return capacity_; }
+    std::size_t readAheadPages() const { return readAhead_; }
 
 private:
     struct Entry {
@@ -78,6 +84,9 @@ private:
 
     Entry& fetch(uint32_t n);
     Entry& insert(uint32_t n);  // makes room, then adds an uninitialised entry at the front
+    void forget(uint32_t n);    // drops the cached copy of a clean page
+    void readPage(Entry& e);
+    bool readRun(uint32_t n);   // page n and the uncached pages after it, in one read
     void makeRoom();
     void writeDirty();
     void writePage(const Entry& e);
@@ -86,10 +95,13 @@ private:
     std::string path_;
     OpenMode mode_;
     std::size_t capacity_;
+    std::size_t readAhead_;
+    uint32_t nextSequential_ = 0xFFFFFFFFu;  // the page after the last one read from the file
     int fd_ = -1;
     uint32_t pageCount_ = 0;
     Lru lru_;
     std::unordered_map<uint32_t, Lru::iterator> entries_;
+    std::vector<std::unique_ptr<uint8_t[]>> spare_;  // buffers of evicted pages, for reuse
     std::size_t dirtyCount_ = 0;
 };
 

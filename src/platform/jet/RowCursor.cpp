@@ -36,11 +36,16 @@ bool RowCursor::next() {
 RowDecoder RowCursor::decoder() const { return RowDecoder(row_.data(), row_.size(), table_.hasVariableColumns(), at_); }
 
 std::vector<Value> RowCursor::values() const {
-    const RowDecoder d = decoder();
     std::vector<Value> out;
-    out.reserve(table_.columns().size());
-    for (const Column& c : table_.columns()) out.push_back(d.value(c, table_.pager()));
+    readValues(out);
     return out;
+}
+
+void RowCursor::readValues(std::vector<Value>& into) const {
+    const std::vector<Column>& columns = table_.columns();
+    const RowDecoder d = decoder();
+    into.resize(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) d.decode(columns[i], table_.pager(), into[i]);
 }
 
 Value RowCursor::value(std::size_t position) const {

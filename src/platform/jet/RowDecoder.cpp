@@ -67,26 +67,38 @@ std::pair<const uint8_t*, std::size_t> RowDecoder::raw(const Column& c) const {
 }
 
 Value RowDecoder::value(const Column& c, Pager& pager) const {
-    if (c.columnType() == ColumnType::Boolean) return Value::boolean(!isNull(c));
-    if (isNull(c)) return Value::null();
-    const auto stored = raw(c);
+    Value v;
+    decode(c, pager, v);
+    return v;
+}
+
+void RowDecoder::decode(const Column& c, Pager& pager, Value& into) const {
+    if (c.columnType() == ColumnType::Boolean) {
+        into = Value::boolean(!isNull(c));
+        return;
+    }
+    const auto stored = raw(c);  // null (absent) columns have no bytes
     const uint8_t* p = stored.first;
     const std::size_t n = stored.second;
-    if (!p) return Value::null();
+    if (!p) {
+        into = Value::null();
+        return;
+    }
     auto need = [&](std::size_t k) {
         if (n < k) malformed("column " + c.name + " holds " + std::to_string(n) + " bytes, needs " + std::to_string(k));
     };
     switch (c.columnType()) {
-        case ColumnType::Byte: need(1); return Value::byte(p[0]);
-        case ColumnType::Integer: need(2); return Value::int16(int16_t(le16(p)));
-        case ColumnType::LongInteger: need(4); return Value::int32(int32_t(le32(p)));
-        case ColumnType::Currency: need(8); return Value::currency(int64_t(le64(p)));
+        case ColumnType::Byte: need(1); into = Value::byte(p[0]); return;
+        case ColumnType::Integer: need(2); into = Value::int16(int16_t(le16(p))); return;
+        case ColumnType::LongInteger: need(4); into = Value::int32(int32_t(le32(p))); return;
+        case ColumnType::Currency: need(8); into = Value::currency(int64_t(le64(p))); return;
         case ColumnType::Single: {
             need(4);
             float f;
             const uint32_t bits = le32(p);
             std::memcpy(&f, &bits, 4);
-            return Value::float32(f);
+            into = Value::float32(f);
+            return;
         }
         case ColumnType::Double:
         case ColumnType::DateTime: {
@@ -94,13 +106,15 @@ Value RowDecoder::value(const Column& c, Pager& pager) const {
             double d;
             const uint64_t bits = le64(p);
             std::memcpy(&d, &bits, 8);
-            return c.columnType() == ColumnType::Double ? Value::float64(d) : Value::dateTime(d);
+            into = c.columnType() == ColumnType::Double ? Value::float64(d) : Value::dateTime(d);
+            return;
         }
         case ColumnType::Guid: {
             need(16);
             Guid g;
             std::memcpy(g.bytes.data(), p, 16);
-            return Value::guid(g);
+            into = Value::guid(g);
+            return;
         }
         case ColumnType::Numeric: {
             need(17);
@@ -110,15 +124,21 @@ Value RowDecoder::value(const Column& c, Pager& pager) const {
             v.low = (uint64_t(le32(p + 9)) << 32) | le32(p + 13);
             v.precision = c.precision;
             v.scale = c.scale;
-            return Value::numeric(v);
+            into = Value::numeric(v);
+            return;
         }
-        case ColumnType::Text: return Value::text(decodeText(p, n));
+        case ColumnType::Text: decodeTextInto(p, n, into.resetText()); return;
         case ColumnType::Memo: {
             const std::vector<uint8_t> bytes = readLongValue(pager, p, n);
-            return Value::text(decodeText(bytes.data(), bytes.size()));
+            decodeTextInto(bytes.data(), bytes.size(), into.resetText());
+            return;
         }
-        case ColumnType::Ole: return Value::binary(readLongValue(pager, p, n));
-        default: return Value::binary(Binary(p, p + n));
+        case ColumnType::Ole: into = Value::binary(readLongValue(pager, p, n)); return;
+        default: {
+            Binary& b = into.resetBinary();
+            b.assign(p, p + n);
+            return;
+        }
     }
 }
 

@@ -33,6 +33,9 @@ public:
     std::pair<const uint8_t*, std::size_t> raw(const Column& c) const;
     // The typed value; long values are read through the pager.
     Value value(const Column& c, Pager& pager) const;
+    // The same into `into`, reusing the text or binary buffer it holds when
+    // the column's kind matches (see Value::resetText).
+    void decode(const Column& c, Pager& pager, Value& into) const;
 
 private:
     [[noreturn]] void malformed(const std::string& why) const;

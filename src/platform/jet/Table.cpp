@@ -65,8 +65,10 @@ std::optional<RowLocation> Table::findFirst(const std::string& columnName, const
     const Column* column = def_.column(columnName);
     if (!column) throw Error("table " + name_ + " has no column " + columnName);
     RowCursor c(*this);
+    Value stored;  // one buffer for every row's value
     while (c.next()) {
-        if (c.decoder().value(*column, *pager_) == value) return c.location();
+        c.decoder().decode(*column, *pager_, stored);
+        if (stored == value) return c.location();
     }
     return std::nullopt;
 }

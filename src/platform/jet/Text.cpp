@@ -1,6 +1,6 @@
 #include "platform/jet/Text.h"
 
-#include <vector>
+#include <cstring>
 
 namespace tolvane::jet {
 
@@ -50,11 +50,58 @@ public:
         if (pendingHigh_) appendUtf8(out_, 0xFFFD);
         pendingHigh_ = 0;
     }
+    bool pending() const { return pendingHigh_ != 0; }
 
 private:
     std::string& out_;
     uint16_t pendingHigh_ = 0;
 };
+
+// Length of the run of bytes below 0x80 at the start of [p, end), eight
+// bytes at a time: compressed text is nearly always ASCII, and a run is
+// copied with one append instead of a character at a time.
+std::size_t asciiRun(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* q = p;
+    while (end - q >= 8) {
+        uint64_t word;
+        std::memcpy(&word, q, 8);
+        if (word & 0x8080808080808080ull) break;
+        q += 8;
+    }
+    while (q < end && *q < 0x80) ++q;
+    return std::size_t(q - p);
+}
+
+// One byte per character: each byte is the code point U+0000..U+00FF.
+void appendCompressed(const uint8_t* p, const uint8_t* end, std::string& out) {
+    while (p < end) {
+        const std::size_t run = asciiRun(p, end);
+        out.append(reinterpret_cast<const char*>(p), run);
+        p += run;
+        if (p < end) appendUtf8(out, *p++);
+    }
+}
+
+// Two bytes per character, little-endian, through `sink` for surrogate
+// pairs; runs of ASCII characters skip the sink while no high surrogate waits.
+void appendUcs2(const uint8_t* p, std::size_t units, Utf16Sink& sink, std::string& out) {
+    std::size_t i = 0;
+    while (i < units) {
+        if (!sink.pending()) {
+            std::size_t run = 0;
+            while (i + run < units && p[2 * (i + run) + 1] == 0 && p[2 * (i + run)] < 0x80) ++run;
+            if (run) {
+                const std::size_t at = out.size();
+                out.resize(at + run);
+                for (std::size_t k = 0; k < run; ++k) out[at + k] = char(p[2 * (i + k)]);
+                i += run;
+                continue;
+            }
+        }
+        sink.put(uint16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+        ++i;
+    }
+}
 
 }  // namespace
 
@@ -62,48 +109,44 @@ std::string decodeUcs2(const uint8_t* bytes, std::size_t length) {
     std::string out;
     out.reserve(length / 2);
     Utf16Sink sink(out);
-    bool ascii = true;
-    for (std::size_t i = 0; i + 1 < length; i += 2) {
-        const uint16_t u = uint16_t(bytes[i] | (bytes[i + 1] << 8));
-        if (ascii && u < 0x80) {
-            out.push_back(char(u));
-            continue;
-        }
-        ascii = false;
-        sink.put(u);
-    }
+    appendUcs2(bytes, length / 2, sink, out);
     sink.finish();
     return out;
 }
 
 std::string decodeText(const uint8_t* bytes, std::size_t length) {
-    if (length < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return decodeUcs2(bytes, length);
     std::string out;
-    out.reserve(length);
+    decodeTextInto(bytes, length, out);
+    return out;
+}
+
+void decodeTextInto(const uint8_t* bytes, std::size_t length, std::string& out) {
+    out.clear();
     Utf16Sink sink(out);
+    if (length < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) {
+        appendUcs2(bytes, length / 2, sink, out);
+        sink.finish();
+        return;
+    }
     // Every 00 byte ends a segment and switches the mode, whichever mode the
     // segment was in (uncompressed segments never hold a 00 byte).
+    const uint8_t* const end = bytes + length;
+    const uint8_t* start = bytes + 2;
     bool compressed = true;
-    std::size_t start = 2;
-    for (std::size_t i = 2; i <= length; ++i) {
-        if (i < length && bytes[i] != 0x00) continue;
+    for (;;) {
+        const void* zero = std::memchr(start, 0, std::size_t(end - start));
+        const uint8_t* segmentEnd = zero ? static_cast<const uint8_t*>(zero) : end;
         if (compressed) {
             sink.finish();  // a high surrogate before a compressed segment is unpaired
-            for (std::size_t k = start; k < i; ++k) {
-                if (bytes[k] < 0x80) {
-                    out.push_back(char(bytes[k]));  // ASCII, the common case: no pairing needed
-                } else {
-                    sink.put(bytes[k]);
-                }
-            }
+            appendCompressed(start, segmentEnd, out);
         } else {
-            for (std::size_t k = start; k + 1 < i; k += 2) sink.put(uint16_t(bytes[k] | (bytes[k + 1] << 8)));
+            appendUcs2(start, std::size_t(segmentEnd - start) / 2, sink, out);
         }
+        if (!zero) break;
         compressed = !compressed;
-        start = i + 1;
+        start = segmentEnd + 1;
     }
     sink.finish();
-    return out;
 }
 
 }  // namespace tolvane::jet

@@ -13,6 +13,9 @@ namespace tolvane::jet {
 std::string decodeUcs2(const uint8_t* bytes, std::size_t length);
 // A stored text value, compressed or not.
 std::string decodeText(const uint8_t* bytes, std::size_t length);
+// The same into `out`, replacing its contents: scans reuse one string's
+// buffer for every row instead of allocating per value.
+void decodeTextInto(const uint8_t* bytes, std::size_t length, std::string& out);
 // Appends code point cp as UTF-8.
 void appendUtf8(std::string& out, uint32_t cp);
 

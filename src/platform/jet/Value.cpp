@@ -50,6 +50,12 @@ std::string shortest(F v) {
     return std::string(buf, r.ptr);
 }
 
+void appendInteger(std::string& out, int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
 std::string decimal(unsigned __int128 magnitude, unsigned scale, bool negative) {
     char buf[64];  // 39 digits, a point, a sign, leading zeros up to the scale
     char* p = buf + sizeof buf;
@@ -66,59 +72,79 @@ std::string decimal(unsigned __int128 magnitude, unsigned scale, bool negative) 
 
 }  // namespace
 
+std::string& Value::resetText() {
+    if (!std::holds_alternative<std::string>(v_)) v_.emplace<std::string>();
+    std::string& s = std::get<std::string>(v_);
+    s.clear();
+    return s;
+}
+
+Binary& Value::resetBinary() {
+    if (!std::holds_alternative<Binary>(v_)) v_.emplace<Binary>();
+    Binary& b = std::get<Binary>(v_);
+    b.clear();
+    return b;
+}
+
 std::string Value::toString() const {
+    std::string s;
+    appendTo(s);
+    return s;
+}
+
+void Value::appendTo(std::string& out) const {
     static const char* hex = "0123456789abcdef";
     switch (kind()) {
-        case Kind::Null: return "";
-        case Kind::Bool: return asBool() ? "1" : "0";
-        case Kind::Byte: return std::to_string(asByte());
-        case Kind::Int16: return std::to_string(asInt16());
-        case Kind::Int32: return std::to_string(asInt32());
+        case Kind::Null: return;
+        case Kind::Bool: out.push_back(asBool() ? '1' : '0'); return;
+        case Kind::Byte: appendInteger(out, asByte()); return;
+        case Kind::Int16: appendInteger(out, asInt16()); return;
+        case Kind::Int32: appendInteger(out, asInt32()); return;
         case Kind::Currency: {
             const int64_t v = asCurrency();
             const unsigned __int128 mag = v < 0 ? (unsigned __int128)(-(v + 1)) + 1 : (unsigned __int128)v;
-            return decimal(mag, 4, v < 0);
+            out += decimal(mag, 4, v < 0);
+            return;
         }
-        case Kind::Float: return shortest(asFloat());
-        case Kind::Double: return shortest(asDouble());
-        case Kind::DateTime: return formatOleDate(asDateTime());
+        case Kind::Float: out += shortest(asFloat()); return;
+        case Kind::Double: out += shortest(asDouble()); return;
+        case Kind::DateTime: out += formatOleDate(asDateTime()); return;
         case Kind::Binary: {
-            std::string s;
-            s.reserve(asBinary().size() * 2);
+            out.reserve(out.size() + asBinary().size() * 2);
             for (uint8_t b : asBinary()) {
-                s.push_back(hex[b >> 4]);
-                s.push_back(hex[b & 15]);
+                out.push_back(hex[b >> 4]);
+                out.push_back(hex[b & 15]);
             }
-            return s;
+            return;
         }
-        case Kind::Text: return asText();
+        case Kind::Text: out += asText(); return;
         case Kind::Guid: {
             const auto& g = asGuid().bytes;
             // The first three groups are little-endian, the last eight bytes as stored.
             static const int order[16] = {3, 2, 1, 0, -1, 5, 4, -1, 7, 6, -1, 8, 9, -1, 10, 11};
-            std::string s = "{";
+            out.push_back('{');
             for (int i : order) {
                 if (i < 0) {
-                    s.push_back('-');
+                    out.push_back('-');
                     continue;
                 }
-                s.push_back(char(std::toupper(hex[g[std::size_t(i)] >> 4])));
-                s.push_back(char(std::toupper(hex[g[std::size_t(i)] & 15])));
+                out.push_back(char(std::toupper(hex[g[std::size_t(i)] >> 4])));
+                out.push_back(char(std::toupper(hex[g[std::size_t(i)] & 15])));
             }
             for (int i = 12; i < 16; ++i) {
-                s.push_back(char(std::toupper(hex[g[std::size_t(i)] >> 4])));
-                s.push_back(char(std::toupper(hex[g[std::size_t(i)] & 15])));
+                out.push_back(char(std::toupper(hex[g[std::size_t(i)] >> 4])));
+                out.push_back(char(std::toupper(hex[g[std::size_t(i)] & 15])));
             }
-            s.push_back('}');
-            return s;
+            out.push_back('}');
+            return;
         }
         case Kind::Numeric: {
             const Numeric& n = asNumeric();
             const unsigned __int128 mag = ((unsigned __int128)n.high << 64) | n.low;
-            return decimal(mag, n.scale, n.negative && mag != 0);
+            out += decimal(mag, n.scale, n.negative && mag != 0);
+            return;
         }
     }
-    return "";
 }
 
 }  // namespace tolvane::jet

@@ -69,11 +69,20 @@ public:
 
     bool operator==(const Value& o) const { return v_ == o.v_; }
 
+    // For decoders that fill a value in place: makes this a Text (Binary)
+    // value and returns its payload, emptied but keeping the buffer it had,
+    // so decoding row after row into one Value allocates only while the
+    // buffer grows.
+    std::string& resetText();
+    Binary& resetBinary();
+
     // Text for people and scripts: integers in decimal, Currency with 4
     // decimals, floats in the shortest form that reads back, DateTime as
     // "YYYY-MM-DD HH:MM:SS", Binary as lower-case hex, GUID as
     // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, Bool as 1/0, Null as "".
     std::string toString() const;
+    // Appends toString() to `out` (no temporary string for the text kinds).
+    void appendTo(std::string& out) const;
 
 private:
     using Storage = std::variant<std::monostate, bool, uint8_t, int16_t, int32_t, Currency, float, double, DateTime,

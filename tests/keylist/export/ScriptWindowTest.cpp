@@ -77,7 +77,6 @@ TEST_F(ScriptWindow, HasTheDesignedWindowDialogAndSaveSettings) {
     EXPECT_EQ(window->Saveas2->text(), u"Save as..."_qs);
     EXPECT_EQ(window->ProgressPanel->width(), 80);
     EXPECT_EQ(window->ProgressPanel->value(), 0);
-    EXPECT_EQ(window->MemoSource->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(window->MemoSource->highlighting(), CodeView::Highlighting::Sql);
     EXPECT_TRUE(QFontInfo(window->MemoSource->font()).fixedPitch());
     EXPECT_EQ(window->MemoSource->font().pixelSize(), 13);

@@ -1,12 +1,10 @@
-// SQL highlighting: what gets coloured, and that the view colours only the
-// lines it shows.
+// SQL highlighting: what gets coloured, and that the view paints the colours
+// of the lines it shows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
 
 #include "keylist/CodeView.h"
 #include "keylist/SqlHighlighter.h"
@@ -14,33 +12,39 @@
 namespace tolvane::keylist {
 namespace {
 
-// The text of `block` covered by formats equal to `format`, as pieces.
-QStringList piecesWith(const QTextBlock& block, const QTextCharFormat& format) {
+// The pieces of `text` that the highlighter gives `format`.
+QStringList piecesWith(const QString& text, const SqlHighlighter& hl, const QTextCharFormat& format) {
     QStringList out;
-    for (const QTextLayout::FormatRange& r : block.layout()->formats())
-        if (r.format == format) out << block.text().mid(r.start, r.length);
+    for (const QTextLayout::FormatRange& r : hl.formatLine(text))
+        if (r.format == format) out << text.mid(r.start, r.length);
     return out;
 }
 
 TEST(SqlHighlighter, ColoursKeywordsStringsNumbersAndIdentifiers) {
-    QTextDocument doc;
-    doc.setPlainText(u"insert INTO `Serials` ([Key Col]) VALUES ('it''s -- 12', 12, 3.5, x12); -- note"_qs);
-    SqlHighlighter hl(&doc);
-    hl.rehighlight();
-    const QTextBlock b = doc.firstBlock();
+    const QString text = u"insert INTO `Serials` ([Key Col]) VALUES ('it''s -- 12', 12, 3.5, x12); -- note"_qs;
+    SqlHighlighter hl;
     using T = SqlHighlighter::Token;
-    EXPECT_EQ(piecesWith(b, hl.format(T::Keyword)), QStringList({u"insert"_qs, u"INTO"_qs, u"VALUES"_qs}));
-    EXPECT_EQ(piecesWith(b, hl.format(T::Identifier)), QStringList({u"`Serials`"_qs, u"[Key Col]"_qs}));
-    EXPECT_EQ(piecesWith(b, hl.format(T::String)), QStringList({u"'it''s -- 12'"_qs}));
-    EXPECT_EQ(piecesWith(b, hl.format(T::Number)), QStringList({u"12"_qs, u"3.5"_qs}));
-    EXPECT_EQ(piecesWith(b, hl.format(T::Comment)), QStringList({u"-- note"_qs}));
-
-    hl.setActive(false);
-    hl.rehighlight();
-    EXPECT_TRUE(doc.firstBlock().layout()->formats().isEmpty());
+    EXPECT_EQ(piecesWith(text, hl, hl.format(T::Keyword)), QStringList({u"insert"_qs, u"INTO"_qs, u"VALUES"_qs}));
+    EXPECT_EQ(piecesWith(text, hl, hl.format(T::Identifier)), QStringList({u"`Serials`"_qs, u"[Key Col]"_qs}));
+    EXPECT_EQ(piecesWith(text, hl, hl.format(T::String)), QStringList({u"'it''s -- 12'"_qs}));
+    EXPECT_EQ(piecesWith(text, hl, hl.format(T::Number)), QStringList({u"12"_qs, u"3.5"_qs}));
+    EXPECT_EQ(piecesWith(text, hl, hl.format(T::Comment)), QStringList({u"-- note"_qs}));
+    EXPECT_TRUE(hl.formatLine(u"/* open comment"_qs).size() == 1);
 }
 
-TEST(CodeView, HighlightsOnlyTheLinesOnScreenAndKeepsAddedLines) {
+// Pixels of the keyword colour (blue, bold) in the view's picture.
+int keywordPixels(CodeView& view) {
+    const QImage image = view.viewport()->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.blue() > 150 && c.red() < 80 && c.green() < 80;
+        }
+    return n;
+}
+
+TEST(CodeView, PaintsTheHighlightingOfTheLinesOnScreenAndScrollsToTheEnd) {
     CodeView view;
     view.resize(600, 300);
     view.show();
@@ -49,20 +53,15 @@ TEST(CodeView, HighlightsOnlyTheLinesOnScreenAndKeepsAddedLines) {
     view.setLines(lines);
     view.setHighlighting(CodeView::Highlighting::Sql);
     QApplication::processEvents();
-
-    QTextDocument* doc = view.document();
-    auto coloured = [](const QTextBlock& b) { return b.layout() && !b.layout()->formats().isEmpty(); };
-    EXPECT_TRUE(coloured(doc->firstBlock()));
-    EXPECT_FALSE(coloured(doc->lastBlock()));
+    EXPECT_GT(keywordPixels(view), 0);
 
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     QApplication::processEvents();
-    EXPECT_TRUE(coloured(doc->lastBlock()));
+    EXPECT_EQ(view.firstVisibleLine() + view.visibleLineCount(), 20000);
+    EXPECT_GT(keywordPixels(view), 0);
 
-    // Off: the lines on screen lose their colours at once.
     view.setHighlighting(CodeView::Highlighting::None);
-    QApplication::processEvents();
-    EXPECT_FALSE(coloured(doc->lastBlock()));
+    EXPECT_EQ(keywordPixels(view), 0);
     EXPECT_EQ(view.lines(), lines);
 }
 
@@ -70,10 +69,10 @@ TEST(CodeView, CountsLinesLikeTheExportText) {
     CodeView view;
     EXPECT_EQ(view.lineCount(), 0);
     EXPECT_TRUE(view.lines().isEmpty());
-    view.appendViewText(u"\n"_qs);  // one empty line added
+    view.appendAddedLine(u""_qs);  // one empty line added
     EXPECT_EQ(view.lines(), QStringList({u""_qs}));
-    view.appendViewText(u"b\nc\n"_qs);
-    EXPECT_EQ(view.lines(), QStringList({u""_qs, u"b"_qs, u"c"_qs}));
+    view.appendAddedLine(u"b\rc\n\td"_qs);
+    EXPECT_EQ(view.lines(), QStringList({u""_qs, u"b"_qs, u"c    d"_qs}));
     view.clearLines();
     EXPECT_EQ(view.lineCount(), 0);
 }

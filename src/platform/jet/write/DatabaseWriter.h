@@ -70,8 +70,11 @@ public:
     void setCommitter(std::function<void()> commit) { commit_ = std::move(commit); }
 
 private:
-    write::RowValues buildRow(const ColumnValues& values, std::uint32_t& autoNumber) const;
-    std::vector<std::optional<write::Bytes>> indexKeys(const write::RowValues& row) const;
+    // Fills scratch_.views (and the buffers behind them) with the stored
+    // values of a new row.
+    void buildRow(const ColumnValues& values, std::uint32_t& autoNumber);
+    // Fills scratch_.keys / hasKey with the key of the row in every index.
+    void indexKeys(const write::ValueView* row, std::size_t rowColumns);
     std::uint32_t pageWithRoom(std::size_t rowLength);
     bool isTablePage(const std::uint8_t* page) const;
 
@@ -80,6 +83,15 @@ private:
     std::string name_;
     std::uint32_t tdefPage_;
     write::TableSpec spec_;
+    std::optional<write::RowLayout> layout_;  // worked out at the first insert
+    // Buffers an insert reuses from row to row instead of allocating anew.
+    struct RowScratch {
+        std::vector<write::Bytes> values;      // by column number
+        std::vector<write::ValueView> views;   // by column number, into values
+        write::Bytes row;
+        std::vector<write::Bytes> keys;        // by real index
+        std::vector<std::uint8_t> hasKey, newKey;
+    } scratch_;
     write::IndexNodeCache nodes_;
     std::vector<write::IndexTree> trees_;
     std::uint32_t insertPage_ = 0;  // 0: none known

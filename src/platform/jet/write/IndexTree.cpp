@@ -182,7 +182,13 @@ void encodeIndexPage(const IndexNode& n, std::uint32_t tdefPage, std::uint8_t* p
     }
 }
 
-void IndexNodeCache::encode(const IndexNode& n) { encodeIndexPage(n, tdefPage_, store_.write(n.page)); }
+// The page image is rebuilt whole, so an evicted page need not be read
+// back; it is built aside first, so that a node that does not fit leaves the
+// page as it was.
+void IndexNodeCache::encode(const IndexNode& n) {
+    encodeIndexPage(n, tdefPage_, image_);
+    std::memcpy(store_.overwrite(n.page), image_, kPageSize);
+}
 
 // ---- tree --------------------------------------------------------------
 
@@ -257,6 +263,31 @@ std::vector<IndexTree::Step> IndexTree::pathToRightEdge() {
 
 void IndexTree::insert(const Bytes& key, std::uint32_t row) {
     const bool beyondAll = rightKnown_ && compare(key, row, maxKey_, maxRow_) > 0;
+    if (beyondAll && rightInTails_) {
+        // Appending to a right-edge leaf that has room: no bound above it
+        // is stored in an entry and nothing splits, so the entry is all
+        // that changes.
+        IndexNode& leaf = nodes_.get(rightPath_.back().page);
+        const std::size_t plain = leaf.plainBytes + key.size() + 4;
+        // What fits() would say once the entry is in: the plain size, or
+        // that less the prefix the first key shares with this last one.
+        const auto fitsWithEntry = [&] {
+            if (plain <= kMaxEntryBytes) return true;
+            if (leaf.entries.empty()) return false;
+            const Bytes& first = leaf.entries.front().key;
+            std::size_t p = 0;
+            while (p < first.size() && p < key.size() && first[p] == key[p]) ++p;
+            return plain - p * leaf.entries.size() <= kMaxEntryBytes;
+        };
+        if (leaf.leaf && leaf.next == 0 && leaf.sizeKnown && fitsWithEntry()) {
+            leaf.entries.push_back(IndexEntry{key, row, 0});
+            leaf.dirty = true;
+            leaf.plainBytes = plain;
+            maxKey_ = key;
+            maxRow_ = row;
+            return;
+        }
+    }
     std::vector<Step> path = beyondAll ? pathToRightEdge() : descend(key, row);
     IndexNode& leaf = nodes_.get(path.back().page);
     const std::size_t at = path.back().index;
@@ -276,6 +307,9 @@ void IndexTree::insert(const Bytes& key, std::uint32_t row) {
         maxKey_ = key;
         maxRow_ = row;
         rightPath_ = std::move(path);
+        rightInTails_ = true;
+        for (std::size_t level = 0; level + 1 < rightPath_.size(); ++level)
+            if (!nodes_.get(rightPath_[level].page).tail) rightInTails_ = false;
     } else {
         rightKnown_ = false;
     }

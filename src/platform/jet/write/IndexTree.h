@@ -60,6 +60,7 @@ private:
     std::uint32_t tdefPage_;
     std::unordered_map<std::uint32_t, Held> nodes_;
     std::list<std::uint32_t> lru_;
+    std::uint8_t image_[kPageSize];
 };
 
 class IndexTree {
@@ -96,6 +97,9 @@ private:
     Bytes maxKey_;
     std::uint32_t maxRow_ = 0;
     std::vector<Step> rightPath_;
+    // Every intermediate page on rightPath_ reaches the right edge through
+    // its tail field, so an append below it changes no stored bound.
+    bool rightInTails_ = false;
     std::vector<Step> pathToRightEdge();
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,18 +45,28 @@ void PageStore::fail(const std::string& what, int err) const {
     throw Error(what + " \"" + path_.string() + "\". " + std::strerror(err));
 }
 
-PageStore::Slot& PageStore::load(std::uint32_t page) {
+PageStore::Slot& PageStore::load(std::uint32_t page, bool fromDisk) {
     if (fd_ < 0) throw Error("The database \"" + path_.string() + "\" is closed");
     if (page >= pageCount_) throw Error("Page " + std::to_string(page) + " lies beyond the end of the database");
+    // The page asked for last is already first in the LRU order.
+    if (page == lastPage_) return *lastSlot_;
     auto it = slots_.find(page);
     if (it != slots_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second.lru);
+        remember(page, it->second);
         return it->second;
     }
     evictIfFull();
     Slot slot;
-    slot.data = std::make_unique<std::uint8_t[]>(kPageSize);
-    if (page < diskPageCount_) {
+    if (!spare_.empty()) {
+        slot.data = std::move(spare_.back());
+        spare_.pop_back();
+    } else {
+        slot.data = std::make_unique_for_overwrite<std::uint8_t[]>(kPageSize);
+    }
+    if (!fromDisk) {
+        // The caller replaces every byte.
+    } else if (page < diskPageCount_) {
         const off_t at = static_cast<off_t>(page) * static_cast<off_t>(kPageSize);
         std::size_t done = 0;
         while (done < kPageSize) {
@@ -75,32 +86,53 @@ PageStore::Slot& PageStore::load(std::uint32_t page) {
     }
     lru_.push_front(page);
     slot.lru = lru_.begin();
-    return slots_.emplace(page, std::move(slot)).first->second;
+    Slot& held = slots_.emplace(page, std::move(slot)).first->second;
+    remember(page, held);
+    return held;
+}
+
+void PageStore::remember(std::uint32_t page, Slot& slot) {
+    lastPage_ = page;
+    lastSlot_ = &slot;
+}
+
+void PageStore::forget() {
+    lastPage_ = kNoPage;
+    lastSlot_ = nullptr;
 }
 
 void PageStore::evictIfFull() {
-    if (slots_.size() < kCapacity) return;
-    // Oldest first; changed pages that existed at the last commit stay until
-    // the next commit.
-    for (auto it = std::prev(lru_.end()); slots_.size() >= kCapacity;) {
-        const std::uint32_t victim = *it;
-        Slot& s = slots_.at(victim);
-        const bool atBegin = it == lru_.begin();
-        auto before = atBegin ? it : std::prev(it);
-        if (!(s.dirty && victim < committedPageCount_)) {
-            if (s.dirty) writePage(victim, s.data.get());
-            lru_.erase(it);
-            slots_.erase(victim);
-        }
-        if (atBegin) break;
-        it = before;
+    if (slots_.size() < kCapacity + kEvictBatch) return;
+    // Oldest first, a batch at a time, so that the changed pages among them
+    // go out in a few large writes; changed pages that existed at the last
+    // commit stay until the next commit. Nothing leaves the cache before
+    // it is written.
+    std::vector<std::uint32_t> victims;
+    std::vector<PageData> dirty;
+    for (auto it = lru_.rbegin(); it != lru_.rend() && slots_.size() - victims.size() > kCapacity; ++it) {
+        const Slot& s = slots_.at(*it);
+        if (s.dirty && *it < committedPageCount_) continue;
+        victims.push_back(*it);
+        if (s.dirty) dirty.push_back({*it, s.data.get()});
+    }
+    std::sort(dirty.begin(), dirty.end(), [](const PageData& a, const PageData& b) { return a.page < b.page; });
+    writePages(dirty);
+    forget();
+    for (std::uint32_t victim : victims) {
+        auto found = slots_.find(victim);
+        lru_.erase(found->second.lru);
+        if (spare_.size() < kEvictBatch) spare_.push_back(std::move(found->second.data));
+        slots_.erase(found);
     }
 }
 
 const std::uint8_t* PageStore::read(std::uint32_t page) { return load(page).data.get(); }
 
-std::uint8_t* PageStore::write(std::uint32_t page) {
-    Slot& s = load(page);
+std::uint8_t* PageStore::write(std::uint32_t page) { return markChanged(page, load(page)); }
+
+std::uint8_t* PageStore::overwrite(std::uint32_t page) { return markChanged(page, load(page, false)); }
+
+std::uint8_t* PageStore::markChanged(std::uint32_t page, Slot& s) {
     if (!s.dirty && page < committedPageCount_) ++heldBack_;
     s.dirty = true;
     return s.data.get();
@@ -160,6 +192,31 @@ void PageStore::writePage(std::uint32_t page, const std::uint8_t* data) {
     diskPageCount_ = std::max(diskPageCount_, page + 1);
 }
 
+void PageStore::writePages(const std::vector<PageData>& pages) {
+    // Runs of consecutive pages go out in one pwritev each.
+    constexpr std::size_t kMaxRun = 256;
+    iovec parts[kMaxRun];
+    for (std::size_t i = 0; i < pages.size();) {
+        std::size_t n = 0;
+        while (i + n < pages.size() && n < kMaxRun && pages[i + n].page == pages[i].page + n) {
+            parts[n].iov_base = const_cast<std::uint8_t*>(pages[i + n].data);
+            parts[n].iov_len = kPageSize;
+            ++n;
+        }
+        const off_t at = static_cast<off_t>(pages[i].page) * static_cast<off_t>(kPageSize);
+        ssize_t done = 0;
+        do {
+            done = ::pwritev(fd_, parts, static_cast<int>(n), at);
+        } while (done < 0 && errno == EINTR);
+        if (done < 0) fail("Cannot write to file", errno);
+        // After a short write the rest goes page by page (which reports
+        // the reason if it fails again).
+        for (std::size_t k = static_cast<std::size_t>(done) / kPageSize; k < n; ++k) writePage(pages[i + k].page, pages[i + k].data);
+        diskPageCount_ = std::max(diskPageCount_, pages[i].page + static_cast<std::uint32_t>(n));
+        i += n;
+    }
+}
+
 void PageStore::checkStillThere() const {
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) fail("Cannot write to file", errno);
@@ -177,17 +234,16 @@ void PageStore::commit() {
     // rewritten, nothing refers to them, so a failure here leaves the last
     // committed database as it was.
     auto firstOld = std::partition(dirty.begin(), dirty.end(), [&](std::uint32_t p) { return p >= committedPageCount_; });
-    std::sort(dirty.begin(), firstOld);
-    for (auto it = dirty.begin(); it != firstOld; ++it) {
-        writePage(*it, slots_.at(*it).data.get());
-        slots_.at(*it).dirty = false;
-    }
+    const auto writeAll = [&](auto from, auto to) {
+        std::sort(from, to);
+        std::vector<PageData> pages;
+        for (auto it = from; it != to; ++it) pages.push_back({*it, slots_.at(*it).data.get()});
+        writePages(pages);
+        for (auto it = from; it != to; ++it) slots_.at(*it).dirty = false;
+    };
+    writeAll(dirty.begin(), firstOld);
     if (::fdatasync(fd_) != 0) fail("Cannot write to file", errno);
-    std::sort(firstOld, dirty.end());
-    for (auto it = firstOld; it != dirty.end(); ++it) {
-        writePage(*it, slots_.at(*it).data.get());
-        slots_.at(*it).dirty = false;
-    }
+    writeAll(firstOld, dirty.end());
     // The reserve beyond the last page goes: the file is exactly its pages.
     const off_t size = static_cast<off_t>(pageCount_) * static_cast<off_t>(kPageSize);
     if (reservedBytes_ != static_cast<std::uint64_t>(size) && ::ftruncate(fd_, size) != 0) fail("Cannot write to file", errno);
@@ -205,8 +261,10 @@ void PageStore::close() {
     commit();
     ::close(fd_);
     fd_ = -1;
+    forget();
     slots_.clear();
     lru_.clear();
+    spare_.clear();
 }
 
 }  // namespace tolvane::jet::write

@@ -23,12 +23,15 @@
 #include <list>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace tolvane::jet::write {
 
 class PageStore {
 public:
     static constexpr std::size_t kCapacity = 2048;
+    // Pages held beyond kCapacity before the oldest are evicted together.
+    static constexpr std::size_t kEvictBatch = 256;
 
     // Opens an existing database file for reading and writing.
     explicit PageStore(const std::filesystem::path& path);
@@ -41,6 +44,9 @@ public:
 
     const std::uint8_t* read(std::uint32_t page);
     std::uint8_t* write(std::uint32_t page);  // marks the page changed
+    // As write(), for a caller that replaces all kPageSize bytes: a page not
+    // in the cache is not read first, and its bytes are undefined.
+    std::uint8_t* overwrite(std::uint32_t page);
     // A new zero-filled page at the end of the file (changed, not yet on disk).
     std::uint32_t append();
     // Makes sure that `pages` more pages can be appended without running out
@@ -59,9 +65,18 @@ private:
         bool dirty = false;
         std::list<std::uint32_t>::iterator lru;
     };
-    Slot& load(std::uint32_t page);
+    Slot& load(std::uint32_t page, bool fromDisk = true);
+    std::uint8_t* markChanged(std::uint32_t page, Slot& slot);
     void evictIfFull();
     void writePage(std::uint32_t page, const std::uint8_t* data);
+    struct PageData {
+        std::uint32_t page;
+        const std::uint8_t* data;
+    };
+    // Writes the pages (ascending) with one call per run of consecutive pages.
+    void writePages(const std::vector<PageData>& pages);
+    void remember(std::uint32_t page, Slot& slot);
+    void forget();
     [[noreturn]] void fail(const std::string& what, int err) const;
     void checkStillThere() const;
     void growByWriting(std::uint64_t end);
@@ -76,6 +91,12 @@ private:
     std::uint64_t inode_ = 0;
     std::unordered_map<std::uint32_t, Slot> slots_;
     std::list<std::uint32_t> lru_;  // most recent first
+    // The page asked for last (the common case: the same data page row
+    // after row), found without a look-up.
+    static constexpr std::uint32_t kNoPage = 0xFFFFFFFF;
+    std::uint32_t lastPage_ = kNoPage;
+    Slot* lastSlot_ = nullptr;
+    std::vector<std::unique_ptr<std::uint8_t[]>> spare_;  // buffers of evicted pages, for reuse
 };
 
 }  // namespace tolvane::jet::write

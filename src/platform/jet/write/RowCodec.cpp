@@ -25,46 +25,78 @@ Bytes encodeDouble(double v) {
     return b;
 }
 
-Bytes encodeRow(const TableSpec& t, const RowValues& values) {
-    const std::size_t columnCount = t.maxColumns;
-    if (values.size() != columnCount) throw Error("Row has the wrong number of values");
-    const std::size_t fixedLength = t.fixedAreaLength();
+RowLayout rowLayout(const TableSpec& t) {
+    RowLayout layout;
+    layout.columnCount = t.maxColumns;
+    layout.fixedLength = t.fixedAreaLength();
     const std::size_t varCount = t.variableColumnCount();
-    Bytes row(2 + fixedLength, 0);
-    putU16(row.data(), static_cast<std::uint32_t>(columnCount));
-    Bytes mask((columnCount + 7) / 8, 0);
-    std::vector<const ColumnSpec*> byVarIndex(varCount, nullptr);
+    layout.byVarIndex.assign(varCount, nullptr);
     for (const auto& c : t.columns) {
-        const auto& v = values[c.number];
+        if (c.boolean() || c.fixed()) continue;
+        if (c.varIndex >= varCount) throw Error("Damaged column layout");
+        layout.byVarIndex[c.varIndex] = &c;
+    }
+    return layout;
+}
+
+Bytes encodeRow(const TableSpec& t, const RowValues& values) {
+    if (values.size() != t.maxColumns) throw Error("Row has the wrong number of values");
+    const RowLayout layout = rowLayout(t);
+    std::vector<ValueView> views(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (values[i]) views[i] = {values[i]->data(), values[i]->size(), true};
+    Bytes row;
+    encodeRowInto(t, layout, views.data(), row);
+    return row;
+}
+
+void encodeRowInto(const TableSpec& t, const RowLayout& layout, const ValueView* values, Bytes& row) {
+    const std::size_t columnCount = layout.columnCount;
+    const std::size_t varCount = layout.byVarIndex.size();
+    const std::size_t maskLength = (columnCount + 7) / 8;
+    row.assign(2 + layout.fixedLength, 0);
+    putU16(row.data(), static_cast<std::uint32_t>(columnCount));
+    // The null mask goes last; gathered here in a small buffer first.
+    std::uint8_t maskOnStack[32] = {};
+    Bytes maskOnHeap;
+    std::uint8_t* mask = maskOnStack;
+    if (maskLength > sizeof maskOnStack) {
+        maskOnHeap.assign(maskLength, 0);
+        mask = maskOnHeap.data();
+    }
+    for (const auto& c : t.columns) {
+        const ValueView& v = values[c.number];
         if (c.boolean()) {
-            if (v && !v->empty() && (*v)[0]) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
+            if (v.present && v.size > 0 && v.data[0]) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
             continue;
         }
-        if (v) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
-        if (c.fixed()) {
-            if (v) {
-                if (v->size() > c.length) throw Error("Value too long for column " + c.name);
-                std::memcpy(&row[2 + c.fixedOffset], v->data(), v->size());
-            }
-        } else {
-            if (c.varIndex >= varCount) throw Error("Damaged column layout");
-            byVarIndex[c.varIndex] = &c;
+        if (v.present) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
+        if (c.fixed() && v.present) {
+            if (v.size > c.length) throw Error("Value too long for column " + c.name);
+            std::memcpy(&row[2 + c.fixedOffset], v.data, v.size);
         }
     }
-    std::vector<std::size_t> offsets(varCount);
-    for (std::size_t i = 0; i < varCount; ++i) {
-        offsets[i] = row.size();
-        const ColumnSpec* c = byVarIndex[i];
-        if (c && values[c->number]) appendBytes(row, *values[c->number]);
-    }
     if (varCount > 0) {
+        // Values, then the end of data and the offset table, last column
+        // first: each value's offset is known once it is placed.
+        std::size_t offsetsOnStack[64];
+        std::vector<std::size_t> offsetsOnHeap;
+        std::size_t* offsets = offsetsOnStack;
+        if (varCount > 64) {
+            offsetsOnHeap.resize(varCount);
+            offsets = offsetsOnHeap.data();
+        }
+        for (std::size_t i = 0; i < varCount; ++i) {
+            offsets[i] = row.size();
+            const ColumnSpec* c = layout.byVarIndex[i];
+            if (c && values[c->number].present) row.insert(row.end(), values[c->number].data, values[c->number].data + values[c->number].size);
+        }
         appendU16(row, static_cast<std::uint32_t>(row.size()));  // end of data
         for (std::size_t i = varCount; i-- > 0;) appendU16(row, static_cast<std::uint32_t>(offsets[i]));
         appendU16(row, static_cast<std::uint32_t>(varCount));
     }
-    appendBytes(row, mask);
+    row.insert(row.end(), mask, mask + maskLength);
     if (row.size() > kMaxRowLength) throw Error("Row too long for a data page");
-    return row;
 }
 
 RowValues decodeRow(const TableSpec& t, const std::uint8_t* row, std::size_t length) {

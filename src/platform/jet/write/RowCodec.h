@@ -16,6 +16,27 @@ using RowValues = std::vector<std::optional<Bytes>>;
 inline constexpr std::size_t kMaxRowLength = 4060;
 
 Bytes encodeRow(const TableSpec& table, const RowValues& values);
+
+// A stored value seen in place (present = false for NULL), so that a row can
+// be encoded from buffers that are reused from row to row.
+struct ValueView {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    bool present = false;
+};
+
+// What encoding a row needs to know of the table, worked out once.
+struct RowLayout {
+    std::size_t columnCount = 0;  // values per row (the table's column numbers)
+    std::size_t fixedLength = 0;
+    std::vector<const ColumnSpec*> byVarIndex;  // variable columns in stored order
+};
+// Raises an Error for a damaged column layout.
+RowLayout rowLayout(const TableSpec& table);
+
+// Encodes a row of layout.columnCount values into `out` (its bytes
+// replaced); the same bytes as encodeRow().
+void encodeRowInto(const TableSpec& table, const RowLayout& layout, const ValueView* values, Bytes& out);
 RowValues decodeRow(const TableSpec& table, const std::uint8_t* row, std::size_t length);
 
 // Value encodings for the fixed types.

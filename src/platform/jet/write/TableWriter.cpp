@@ -63,80 +63,114 @@ TableWriter::TableWriter(PageStore& store, UsageMaps& maps, std::string name, st
 
 bool TableWriter::isTablePage(const std::uint8_t* page) const { return page[0] == 0x01 && getU32(page + 4) == tdefPage_; }
 
-RowValues TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber) const {
-    RowValues row(spec_.maxColumns);
+namespace {
+
+// Column names compare without regard to the case of ASCII letters.
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+    const auto fold = [](char ch) {
+        const auto u = static_cast<unsigned char>(ch);
+        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u | 0x20) : u;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+const std::uint8_t kFalse = 0;
+
+}  // namespace
+
+void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber) {
+    if (!layout_) layout_ = rowLayout(spec_);
+    RowScratch& s = scratch_;
+    s.views.assign(layout_->columnCount, ValueView{});
+    if (s.values.size() < layout_->columnCount) s.values.resize(layout_->columnCount);
     for (const auto& [name, text] : values) {
         const ColumnSpec* c = nullptr;
         for (const auto& col : spec_.columns)
-            if (col.name.size() == name.size() &&
-                std::equal(name.begin(), name.end(), col.name.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-                c = &col;
+            if (sameNameIgnoringCase(name, col.name)) c = &col;
         if (!c) throw Error("Table " + name_ + " has no column " + name);
-        if (row[c->number]) throw Error("Column " + c->name + " is given twice");
+        if (s.views[c->number].present) throw Error("Column " + c->name + " is given twice");
         if (c->flags & kColumnAutoNumber) throw Error("Column " + c->name + " is filled by the database");
+        Bytes& out = s.values[c->number];
         switch (c->type) {
         case kText: {
-            if (ucs2Length(text) > c->length) throw Error("The value is too long for column " + c->name);
-            row[c->number] = encodeTextValue(text, c->extraFlags & kColumnCompressedUnicode);
+            if (encodeTextValueInto(out, text, c->extraFlags & kColumnCompressedUnicode) > c->length)
+                throw Error("The value is too long for column " + c->name);
             break;
         }
         case kLong: {
             const std::int64_t v = parseInteger(text, c->name);
             if (v < INT32_MIN || v > INT32_MAX) throw Error("The value is out of range for column " + c->name);
-            row[c->number] = encodeLong(static_cast<std::int32_t>(v));
+            out.resize(4);
+            putU32(out.data(), static_cast<std::uint32_t>(v));
             break;
         }
         case kInteger: {
             const std::int64_t v = parseInteger(text, c->name);
             if (v < INT16_MIN || v > INT16_MAX) throw Error("The value is out of range for column " + c->name);
-            row[c->number] = encodeShort(static_cast<std::int16_t>(v));
+            out.resize(2);
+            putU16(out.data(), static_cast<std::uint16_t>(v));
             break;
         }
         case kByte: {
             const std::int64_t v = parseInteger(text, c->name);
             if (v < 0 || v > 255) throw Error("The value is out of range for column " + c->name);
-            row[c->number] = Bytes{static_cast<std::uint8_t>(v)};
+            out.assign(1, static_cast<std::uint8_t>(v));
             break;
         }
         default:
             throw Error("Values of column " + c->name + " cannot be written by this engine (type " +
                         std::to_string(c->type) + ")");
         }
+        s.views[c->number] = {out.data(), out.size(), true};
     }
     autoNumber = spec_.autoNumber;
     for (const auto& c : spec_.columns) {
-        if (c.type == kBoolean && !row[c.number]) row[c.number] = Bytes{0};
+        if (c.type == kBoolean && !s.views[c.number].present) s.views[c.number] = {&kFalse, 1, true};
         if ((c.flags & kColumnAutoNumber) && c.type == kLong) {
             if (autoNumber >= static_cast<std::uint32_t>(INT32_MAX)) throw Error("The AutoNumber of table " + name_ + " is used up");
             ++autoNumber;
-            row[c.number] = encodeLong(static_cast<std::int32_t>(autoNumber));
+            Bytes& out = s.values[c.number];
+            out.resize(4);
+            putU32(out.data(), autoNumber);
+            s.views[c.number] = {out.data(), out.size(), true};
         }
     }
-    return row;
 }
 
-std::vector<std::optional<Bytes>> TableWriter::indexKeys(const RowValues& row) const {
-    std::vector<std::optional<Bytes>> keys;
-    for (const auto& ri : spec_.realIndexes) {
-        Bytes key;
+void TableWriter::indexKeys(const ValueView* row, std::size_t rowColumns) {
+    RowScratch& s = scratch_;
+    s.keys.resize(spec_.realIndexes.size());
+    s.hasKey.assign(spec_.realIndexes.size(), 0);
+    for (std::size_t i = 0; i < spec_.realIndexes.size(); ++i) {
+        const RealIndexSpec& ri = spec_.realIndexes[i];
+        Bytes& key = s.keys[i];
+        key.clear();
         bool allNull = true;
         for (const auto& ic : ri.columns) {
             const ColumnSpec& c = *spec_.columnByNumber(ic.column);
-            const auto& v = ic.column < row.size() ? row[ic.column] : std::optional<Bytes>{};
-            if (!v) {
+            const ValueView v = ic.column < rowColumns ? row[ic.column] : ValueView{};
+            if (!v.present) {
                 if (ri.flags & (kIndexRequired)) throw Error("Column " + c.name + " must have a value (index)");
-                appendBytes(key, nullKey(ic.ascending));
+                key.push_back(ic.ascending ? 0x00 : 0xFF);
                 continue;
             }
             allNull = false;
-            if (c.type == kLong) appendBytes(key, longKey(static_cast<std::int32_t>(getU32(v->data())), ic.ascending));
-            else if (c.type == kText) appendBytes(key, textKey(decodeTextValue(v->data(), v->size()), ic.ascending));
-            else throw Error("Indexes on column " + c.name + " cannot be maintained by this engine");
+            if (c.type == kLong) {
+                const std::uint32_t biased = getU32(v.data) ^ 0x80000000u;
+                const std::uint32_t stored = ic.ascending ? biased : ~biased;
+                const std::size_t at = key.size();
+                key.resize(at + 5);
+                key[at] = ic.ascending ? 0x7F : 0x80;
+                putBE32(&key[at + 1], stored);
+            } else if (c.type == kText) {
+                if (!ic.ascending) throw Error("Descending text indexes are not supported");
+                appendStoredTextKey(key, v.data, v.size);
+            } else {
+                throw Error("Indexes on column " + c.name + " cannot be maintained by this engine");
+            }
         }
-        if (allNull && (ri.flags & kIndexIgnoreNulls)) keys.emplace_back();
-        else keys.push_back(std::move(key));
+        s.hasKey[i] = !(allNull && (ri.flags & kIndexIgnoreNulls));
     }
-    return keys;
 }
 
 std::uint32_t TableWriter::pageWithRoom(std::size_t rowLength) {
@@ -153,25 +187,27 @@ std::uint32_t TableWriter::pageWithRoom(std::size_t rowLength) {
 
 RowLocation TableWriter::insertRow(const ColumnValues& values) {
     std::uint32_t autoNumber = 0;
-    const RowValues row = buildRow(values, autoNumber);
-    const Bytes encoded = encodeRow(spec_, row);
-    const auto keys = indexKeys(row);
-    std::vector<bool> newKey(keys.size(), false);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!keys[i]) continue;
-        newKey[i] = !trees_[i].containsKey(*keys[i]);
-        if (!newKey[i] && (spec_.realIndexes[i].flags & kIndexUnique))
+    buildRow(values, autoNumber);
+    RowScratch& s = scratch_;
+    encodeRowInto(spec_, *layout_, s.views.data(), s.row);
+    indexKeys(s.views.data(), s.views.size());
+    const std::size_t indexCount = s.keys.size();
+    s.newKey.assign(indexCount, 0);
+    for (std::size_t i = 0; i < indexCount; ++i) {
+        if (!s.hasKey[i]) continue;
+        s.newKey[i] = !trees_[i].containsKey(s.keys[i]);
+        if (!s.newKey[i] && (spec_.realIndexes[i].flags & kIndexUnique))
             throw Error("The row would duplicate a key of a unique index of table " + name_);
     }
     store_.reserve(kPagesPerInsertReserve);
     // From here on nothing can fail for want of room.
-    const std::uint32_t page = pageWithRoom(encoded.size());
-    const std::size_t slot = addRow(store_.write(page), encoded.data(), encoded.size());
+    const std::uint32_t page = pageWithRoom(s.row.size());
+    const std::size_t slot = addRow(store_.write(page), s.row.data(), s.row.size());
     const std::uint32_t pointer = rowPointer(page, static_cast<std::uint32_t>(slot));
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!keys[i]) continue;
-        trees_[i].insert(*keys[i], pointer);
-        if (newKey[i]) ++spec_.realIndexes[i].uniqueCount;
+    for (std::size_t i = 0; i < indexCount; ++i) {
+        if (!s.hasKey[i]) continue;
+        trees_[i].insert(s.keys[i], pointer);
+        if (s.newKey[i]) ++spec_.realIndexes[i].uniqueCount;
     }
     ++spec_.rowCount;
     spec_.autoNumber = autoNumber;
@@ -251,11 +287,16 @@ void TableWriter::deleteRow(RowLocation at) {
     const RowSpan s = rowSpan(p, at.row);
     if (s.flags & (kSlotDeleted | kSlotOverflow)) throw Error("That row of table " + name_ + " does not exist");
     const RowValues row = decodeRow(spec_, p + s.start, s.length);
-    const auto keys = indexKeys(row);
+    std::vector<ValueView> views(row.size());
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (row[i]) views[i] = {row[i]->data(), row[i]->size(), true};
+    indexKeys(views.data(), views.size());
+    const std::vector<Bytes> keys = scratch_.keys;
+    const std::vector<std::uint8_t> hasKey = scratch_.hasKey;
     const std::uint32_t pointer = rowPointer(at.page, at.row);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!keys[i]) continue;
-        if (!trees_[i].remove(*keys[i], pointer)) {
+        if (!hasKey[i]) continue;
+        if (!trees_[i].remove(keys[i], pointer)) {
             // The key could not be rebuilt as stored: find the entry by its row.
             std::optional<IndexEntry> entry;
             trees_[i].forEach([&](const IndexEntry& e) {

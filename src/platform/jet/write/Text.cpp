@@ -116,6 +116,80 @@ Bytes encodeTextValue(const std::string& utf8, bool compressionAllowed) {
     return out;
 }
 
+namespace {
+
+// Whether every byte lies in 01..7F, eight bytes at a time.
+bool plainAscii(const std::uint8_t* p, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    std::uint64_t bad = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        bad |= (w | ((w - kOnes) & ~w)) & kHighs;  // a high bit, or a zero byte
+    }
+    for (; i < n; ++i) bad |= static_cast<std::uint64_t>(p[i] == 0 || p[i] >= 0x80);
+    return bad == 0;
+}
+
+}  // namespace
+
+std::size_t encodeTextValueInto(Bytes& out, std::string_view utf8, bool compressionAllowed) {
+    const std::size_t n = utf8.size();
+    const auto* in = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    if (!plainAscii(in, n)) {
+        const std::string text(utf8);
+        out = encodeTextValue(text, compressionAllowed);
+        return ucs2Length(text);
+    }
+    if (compressionAllowed && n > 2 && n <= 1024) {
+        out.resize(n + 2);
+        out[0] = 0xFF;
+        out[1] = 0xFE;
+        std::memcpy(out.data() + 2, in, n);
+    } else {
+        out.assign(2 * n, 0);
+        for (std::size_t i = 0; i < n; ++i) out[2 * i] = in[i];
+    }
+    return 2 * n;
+}
+
+void appendStoredTextKey(Bytes& key, const std::uint8_t* data, std::size_t bytes) {
+    // Plain ASCII in either stored form: the characters are the bytes of
+    // the compressed form, or every other byte of the UCS-2 form.
+    const bool compressed = bytes >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    const std::size_t step = compressed ? 1 : 2;
+    const std::uint8_t* chars = compressed ? data + 2 : data;
+    const std::size_t count = compressed ? bytes - 2 : bytes / 2;
+    bool ascii = compressed || bytes % 2 == 0;
+    for (std::size_t i = 0; ascii && i < count; ++i) {
+        const std::uint8_t c = chars[i * step];
+        if (c == 0 || c >= 0x80 || (!compressed && chars[i * step + 1] != 0)) ascii = false;
+    }
+    key.push_back(0x7F);
+    if (!ascii) {
+        appendBytes(key, generalTextSortKey(decodeTextValue(data, bytes)));
+        return;
+    }
+    std::size_t length = count;
+    while (length > 0 && chars[(length - 1) * step] == ' ') --length;  // trailing blanks are not indexed
+    length = std::min<std::size_t>(length, 255);
+    const std::size_t base = key.size();
+    key.resize(base + length + 2);
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t c = chars[i * step];
+        const std::uint8_t code = (c >= 0x20 && c < 0x7F) ? kGeneralCodes[c - 0x20] : 0;
+        if (code == 0) {
+            key.resize(base);
+            appendBytes(key, generalTextSortKey(decodeTextValue(data, bytes)));  // raises the error naming the text
+            return;
+        }
+        key[base + i] = code;
+    }
+    key[base + length] = 0x01;
+    key[base + length + 1] = 0x00;
+}
+
 std::string decodeTextValue(const std::uint8_t* data, std::size_t bytes) {
     if (bytes < 2 || data[0] != 0xFF || data[1] != 0xFE) return ucs2ToUtf8(data, bytes);
     std::string out;

@@ -5,6 +5,7 @@
 #include "platform/jet/write/Bytes.h"
 
 #include <string>
+#include <string_view>
 
 namespace tolvane::jet::write {
 
@@ -13,6 +14,11 @@ namespace tolvane::jet::write {
 // characters is written as FF FE + one byte per character, as Access does;
 // anything else is plain UCS-2.
 Bytes encodeTextValue(const std::string& utf8, bool compressionAllowed);
+
+// The same into `out` (its bytes replaced, its capacity reused); returns the
+// length of the text in plain UCS-2 bytes, which a column's length limits.
+// Plain ASCII, the common case, is checked and copied in one pass.
+std::size_t encodeTextValueInto(Bytes& out, std::string_view utf8, bool compressionAllowed);
 
 // Bytes of the text as plain UCS-2.
 std::size_t ucs2Length(const std::string& utf8);
@@ -27,5 +33,9 @@ std::string decodeTextValue(const std::uint8_t* data, std::size_t bytes);
 // digits, space and most ASCII punctuation); anything else is refused with an
 // Error, so that no index ever receives a key that Access would sort otherwise.
 Bytes generalTextSortKey(const std::string& utf8);
+
+// Appends 7F and the General sort key of a stored Text value to `key`; a
+// value of plain ASCII characters is keyed straight from its stored bytes.
+void appendStoredTextKey(Bytes& key, const std::uint8_t* data, std::size_t bytes);
 
 }  // namespace tolvane::jet::write

@@ -194,6 +194,36 @@ TEST(JetFixtures, SampleValuesOfEveryType) {
     }
 }
 
+// A scan that decodes every row into one kept vector (buffers reused across
+// rows whose values switch between null, text and binary) reads what a fresh
+// read of each row gives, and appendTo() builds the same text as toString().
+TEST(JetFixtures, RowsDecodedIntoAKeptVectorMatchFreshReads) {
+    for (const TableExpect& e : kTables) {
+        SCOPED_TRACE(std::string(e.file) + " " + e.table);
+        const Database db = Database::open(jetFixture(e.file).string());
+        const Table t = db.table(e.table);
+        RowCursor c = t.cursor();
+        std::vector<Value> row;
+        std::string line = "kept:";
+        uint32_t rows = 0;
+        while (c.next()) {
+            c.readValues(row);
+            const std::vector<Value> fresh = t.readRow(c.location());
+            ASSERT_EQ(row, fresh) << c.location().toString();
+            std::string expected = "kept:";
+            line.resize(5);
+            for (const Value& v : row) {
+                expected += v.toString() + "|";
+                v.appendTo(line);
+                line += "|";
+            }
+            ASSERT_EQ(line, expected) << c.location().toString();
+            ++rows;
+        }
+        EXPECT_EQ(rows, e.rows);
+    }
+}
+
 TEST(JetFixtures, LongValuesOnOnePageAndOnAChainOfPages) {
     const Database db = Database::open(jetFixture("test2V2000.mdb").string());
     const Table t = db.table("MSP_PROJECTS");

@@ -47,6 +47,29 @@ TEST(JetPager, FortyThousandPagesAppendedAndScannedInBoundedMemory) {
     }
 }
 
+// Read-ahead loads runs of pages at once; a file that shrinks under a
+// read-only pager still gives every page that remains and an Error past it.
+TEST(JetPager, ReadAheadOverAFileThatShrinksAfterOpening) {
+    TempDir dir;
+    const std::string path = (dir / "shrinks.db").string();
+    constexpr uint32_t kPages = 200, kLeft = 77;  // the cut falls inside a read-ahead run
+    {
+        std::string bytes(kPages * kPageSize, '\0');
+        for (uint32_t i = 0; i < kPages; ++i) putLe32(reinterpret_cast<uint8_t*>(bytes.data()) + i * kPageSize, i + 1);
+        test::writeFile(path, bytes);
+    }
+    Pager pager(path, OpenMode::ReadOnly, 64);
+    ASSERT_GT(pager.readAheadPages(), 1u);
+    for (uint32_t i = 0; i < 10; ++i) ASSERT_EQ(le32(pager.page(i)), i + 1);
+    std::filesystem::resize_file(path, uintmax_t(kLeft) * kPageSize);
+    for (uint32_t i = 10; i < kLeft; ++i) {
+        ASSERT_EQ(le32(pager.page(i)), i + 1) << i;
+        ASSERT_LE(pager.cachedPages(), 64u);
+    }
+    EXPECT_NE(errorOf([&] { pager.page(kLeft); }).find("cannot read page 77"), std::string::npos);
+    EXPECT_EQ(le32(pager.page(3)), 4u);  // an earlier page, read again after the failure
+}
+
 TEST(JetPager, ChangedPagesReachTheFileOnlyThroughFlush) {
     TempDir dir;
     const std::string path = (dir / "p.db").string();
