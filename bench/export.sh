@@ -16,9 +16,9 @@ awk -v n="$rows" 'BEGIN { srand(7); s = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     for (g = 0; g < 3; g++) { if (g) k = k "-"; for (j = 0; j < 5; j++) k = k substr(s, int(rand() * 32) + 1, 1) }
     print k } }' > "$work/keys.txt"
 
-timed() {  # runs a command, prints "<seconds> s, peak <MB> MB"
-  if /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null 2> "$work/err"; then
-    awk '{ printf "%.2f s, peak RSS %.0f MB", $1, $2 / 1024 }' "$work/time"
+timed() {  # runs a command, prints "<seconds> s, cpu <seconds> s, peak <MB> MB"
+  if /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" > /dev/null 2> "$work/err"; then
+    awk '{ printf "%.2f s, cpu %.2f s, peak RSS %.0f MB", $1, $2 + $3, $4 / 1024 }' "$work/time"
   else
     printf 'failed: %s' "$(head -c 200 "$work/err" | tr '\n' ' ')"
   fi

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 using tolvane::keylist::mainKeyGrid;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+// Processor time (user + system) of this process so far, in seconds.
+double cpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 // A field of /proc/self/status in bytes (VmRSS, VmHWM).
 long statusBytes(const char* field) {
@@ -75,11 +78,11 @@ void loadGrid(const std::string& keys) {
         }
 }
 
-void report(const char* name, double buildS, double saveS, long before, const std::filesystem::path& out) {
+void report(const char* name, double buildS, double cpuS, double saveS, long before, const std::filesystem::path& out) {
     const double outMb = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
     const double peakMb = static_cast<double>(statusBytes("VmHWM:") - before) / 1e6;
-    std::printf("%-26s %7.3f s (save %.3f s); output %6.1f MB, memory taken %6.1f MB = %.2fx output\n", name, buildS,
-                saveS, outMb, peakMb, peakMb / outMb);
+    std::printf("%-26s %7.3f s, cpu %.3f s (save %.3f s); output %6.1f MB, memory taken %6.1f MB = %.2fx output\n",
+                name, buildS, cpuS, saveS, outMb, peakMb, peakMb / outMb);
 }
 
 // The window's build of `run`, then "Save as..." to `out`.
@@ -91,11 +94,13 @@ void windowBuild(const char* name, const std::filesystem::path& out, const std::
     resetPeak();
     const long before = statusBytes("VmRSS:");
     auto t = Clock::now();
+    const double cpu = cpuSeconds();
     run();
     const double build = seconds(t);
+    const double buildCpu = cpuSeconds() - cpu;
     t = Clock::now();
     FScript->Button2Click(nullptr);
-    report(name, build, seconds(t), before, out);
+    report(name, build, buildCpu, seconds(t), before, out);
     tolvane::platform::setUi(nullptr);
 }
 
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
 
     // The peer: only the row texts hashed with the ID string.
     auto t = Clock::now();
+    double cpu = cpuSeconds();
     {
         tolvane::digest::Sha512Hasher hasher;
         std::string row;
@@ -123,16 +129,17 @@ int main(int argc, char** argv) {
             hasher.hexInto(row, "FullVersion", hex);
             mix += static_cast<unsigned char>(hex[0]);
         }
-        std::printf("%-26s %7.3f s (mix %u)\n", "peer: hash loop only", seconds(t), mix);
+        std::printf("%-26s %7.3f s, cpu %.3f s (mix %u)\n", "peer: hash loop only", seconds(t), cpuSeconds() - cpu, mix);
     }
     {
         const auto out = outDir / "stream.sql";
         resetPeak();
         const long before = statusBytes("VmRSS:");
         t = Clock::now();
+        cpu = cpuSeconds();
         tolvane::keylist::TextFileWriter writer(QString::fromStdString(out.string()));
         tolvane::keylist::writeSqlScriptExport(grid, {}, writer);
-        report("cli path: MS SQL stream", seconds(t), 0, before, out);
+        report("cli path: MS SQL stream", seconds(t), cpuSeconds() - cpu, 0, before, out);
     }
 
     t = Clock::now();

@@ -21,6 +21,12 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+double systemSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_stime.tv_sec) + u.ru_stime.tv_usec / 1e6;
+}
+
 double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
     std::string last;
     double closeSeconds = 0;
     const double cpu0 = cpuSeconds();
+    const double system0 = systemSeconds();
     t0 = Clock::now();
     {
         auto db = tolvane::jet::DatabaseWriter::open(path);
@@ -84,6 +91,7 @@ int main(int argc, char** argv) {
     }
     const double writeSeconds = seconds(t0);
     const double writeCpu = cpuSeconds() - cpu0;
+    const double writeSystem = systemSeconds() - system0;
     const auto size = std::filesystem::file_size(path);
 
     t0 = Clock::now();
@@ -103,8 +111,8 @@ int main(int argc, char** argv) {
                 hashSeconds, hashCpu, rows / hashCpu);
     std::printf("hash + insert (engine)    %.0f rows/s (%.3f s), %.2fx the hashing time\n", rows / writeSeconds,
                 writeSeconds, writeSeconds / hashSeconds);
-    std::printf("  of which close (sync)   %.3f s; processor time %.3f s = %.0f rows/s, %.2fx the hashing's\n", closeSeconds,
-                writeCpu, rows / writeCpu, writeCpu / hashCpu);
+    std::printf("  of which close (sync)   %.3f s; processor time %.3f s (system %.3f s) = %.0f rows/s, %.2fx the hashing's\n",
+                closeSeconds, writeCpu, writeSystem, rows / writeCpu, writeCpu / hashCpu);
     std::printf("file                      %llu bytes, %.1f bytes/row, %llu pages\n",
                 static_cast<unsigned long long>(size), static_cast<double>(size) / static_cast<double>(rows),
                 static_cast<unsigned long long>(size / 4096));

@@ -22,7 +22,7 @@ bool special(char ch) { return ch == '\\' || ch == '\t' || ch == '\r' || ch == '
 // The output in one buffer written out whenever it fills.
 class Output {
 public:
-    static constexpr std::size_t kSize = std::size_t{1} << 20;
+    static constexpr std::size_t kSize = std::size_t{64} << 10;  // stays in the cache
     Output() : buffer_(new char[kSize]) {}
 
     void put(char ch) {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 
 #include "keylist/ExportText.h"
@@ -29,7 +30,7 @@ QFont viewFont() {
     return fixed;
 }
 
-// Space between the gutter and the text.
+// Space between the gutter and the text, and above the first line.
 constexpr int kTextMargin = 4;
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
@@ -40,7 +41,14 @@ CodeView::CodeView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFont(viewFont());
     const QFontMetrics metrics(font());
     charWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('M')));
-    lineHeight_ = std::max(1, metrics.lineSpacing());
+    {
+        // The height a laid-out line takes, as a text document stacks them.
+        QTextLayout sample(QStringLiteral("M"), font());
+        sample.beginLayout();
+        const QTextLine line = sample.createLine();
+        sample.endLayout();
+        lineHeight_ = std::max(1, qCeil(line.height()));
+    }
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
@@ -86,6 +94,11 @@ void CodeView::appendAddedLine(QStringView added) {
     if (!rangesTimer_.isActive()) textChanged();
 }
 
+void CodeView::appendAsciiLine(std::string_view ascii) {
+    store_.appendAsciiLine(ascii);
+    if (!rangesTimer_.isActive()) textChanged();
+}
+
 void CodeView::trimLineEnds() {
     if (store_.trimLineEnds() == 0) return;
     cursor_ = store_.clamp(cursor_);
@@ -105,7 +118,7 @@ int CodeView::gutterWidth() const {
     return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(digits, 3);
 }
 
-int CodeView::visibleLineCount() const { return std::max(1, viewport()->height() / lineHeight_); }
+int CodeView::visibleLineCount() const { return std::max(1, (viewport()->height() - kTextMargin) / lineHeight_); }
 
 qsizetype CodeView::firstVisibleLine() const { return verticalScrollBar()->value(); }
 
@@ -157,7 +170,7 @@ void CodeView::paintEvent(QPaintEvent* event) {
     painter.setPen(palette().color(QPalette::Text));
 
     for (qsizetype i = first; i < lineCount(); ++i) {
-        const int y = static_cast<int>(i - first) * lineHeight_;
+        const int y = kTextMargin + static_cast<int>(i - first) * lineHeight_;
         if (y > area.bottom()) break;
         if (y + lineHeight_ < area.top()) continue;
         const QString text = store_.line(i);
@@ -177,7 +190,7 @@ void CodeView::paintEvent(QPaintEvent* event) {
         layout.draw(&painter, QPointF(x0, y), selection);
         if (i == cursor_.line && hasFocus()) layout.drawCursor(&painter, QPointF(x0, y), static_cast<int>(cursor_.column));
     }
-    if (lineCount() == 0 && hasFocus()) painter.fillRect(x0, 0, 1, lineHeight_, palette().color(QPalette::Text));
+    if (lineCount() == 0 && hasFocus()) painter.fillRect(x0, kTextMargin, 1, lineHeight_, palette().color(QPalette::Text));
 }
 
 void CodeView::paintGutter(QPaintEvent* event) {
@@ -187,7 +200,7 @@ void CodeView::paintGutter(QPaintEvent* event) {
     painter.setFont(font());
     const qsizetype first = firstVisibleLine();
     for (qsizetype i = first; i < lineCount(); ++i) {
-        const int y = static_cast<int>(i - first) * lineHeight_;
+        const int y = kTextMargin + static_cast<int>(i - first) * lineHeight_;
         if (y > event->rect().bottom()) break;
         painter.drawText(0, y, gutter_->width() - 4, lineHeight_, Qt::AlignRight, QString::number(i + 1));
     }
@@ -220,9 +233,9 @@ void CodeView::focusOutEvent(QFocusEvent* event) {
 
 CodeView::Pos CodeView::posAt(QPoint point) const {
     if (lineCount() == 0) return {};
-    const qsizetype line = std::clamp<qsizetype>(firstVisibleLine() + std::max(0, point.y()) / lineHeight_ -
-                                                     (point.y() < 0 ? 1 : 0),
-                                                 0, lineCount() - 1);
+    const int y = point.y() - kTextMargin;
+    const qsizetype line =
+        std::clamp<qsizetype>(firstVisibleLine() + std::max(0, y) / lineHeight_ - (y < 0 ? 1 : 0), 0, lineCount() - 1);
     QTextLayout layout;
     layoutLine(store_.line(line), layout);
     const int x = point.x() - kTextMargin + horizontalScrollBar()->value();
@@ -332,6 +345,7 @@ bool CodeView::moveByKey(QKeyEvent* event) {
         if (!select && !event->matches(kMoves[k].move)) continue;
         Pos to = cursor_;
         const auto vertical = [&](qsizetype lines) {
+            if (lineCount() == 0) return;
             const int x = xOf(cursor_);
             to.line = std::clamp<qsizetype>(cursor_.line + lines, 0, std::max<qsizetype>(0, lineCount() - 1));
             QTextLayout layout;

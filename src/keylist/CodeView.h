@@ -45,6 +45,7 @@ public:
     void reserveLines(qsizetype lines) { store_.reserveLines(lines); }
     // Adds a line as the export builds do (LineStore::appendAddedLine).
     void appendAddedLine(QStringView added);
+    void appendAsciiLine(std::string_view ascii);  // LineStore::appendAsciiLine
     // Removes trailing blanks from every line (what "Save as..." saves).
     void trimLineEnds();
 

@@ -1,7 +1,12 @@
 #include "keylist/CodeViewLineStore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "keylist/ExportText.h"
 #include "platform/CodePage.h"
@@ -12,8 +17,20 @@ namespace {
 
 // Block size: large enough that a block costs one allocation per some
 // thousands of lines, small enough that the unused end of the last one
-// does not matter.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// does not matter. It is one huge page: filling a large script touches
+// fresh memory all the time, and a fault per 4 KiB page costs as much as
+// forming the lines.
+constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+
+// Uninitialised memory for a block; its pages stay untouched until written.
+char* newBlock(std::size_t size) {
+    void* p = size == kBlockBytes ? std::aligned_alloc(kBlockBytes, kBlockBytes) : std::malloc(size);
+    if (!p) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (size == kBlockBytes) madvise(p, kBlockBytes, MADV_HUGEPAGE);
+#endif
+    return static_cast<char*>(p);
+}
 
 std::string utf8Of(QStringView text) {
     const QByteArray bytes = text.toUtf8();
@@ -21,6 +38,8 @@ std::string utf8Of(QStringView text) {
 }
 
 }  // namespace
+
+void LineStore::FreeBlock::operator()(char* block) const { std::free(block); }
 
 QString LineStore::line(qsizetype i) const {
     const std::string_view b = lineBytes(i);
@@ -35,7 +54,7 @@ QStringList LineStore::lines() const {
 }
 
 void LineStore::clear() {
-    std::vector<std::unique_ptr<char[]>>().swap(blocks_);
+    decltype(blocks_)().swap(blocks_);
     std::vector<std::string_view>().swap(spans_);
     free_ = nullptr;
     freeSize_ = 0;
@@ -51,11 +70,10 @@ char* LineStore::allocate(std::size_t size) {
         // A line longer than a block gets a block of its own; the free end
         // of the current block then stays in use for the lines after it.
         if (size > kBlockBytes / 4) {
-            blocks_.push_back(std::make_unique<char[]>(size));
+            blocks_.emplace_back(newBlock(size));
             return blocks_.back().get();
         }
-        // make_unique_for_overwrite: the pages stay untouched until written.
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockBytes));
+        blocks_.emplace_back(newBlock(kBlockBytes));
         free_ = blocks_.back().get();
         freeSize_ = kBlockBytes;
     }
@@ -111,6 +129,18 @@ void LineStore::appendAddedLine(QStringView added) {
     qsizetype start = 0;
     for (qsizetype nl = lines.indexOf(u'\n'); nl >= 0; start = nl + 1, nl = lines.indexOf(u'\n', start))
         appendLine(QStringView(lines).mid(start, nl - start));
+}
+
+void LineStore::appendAsciiLine(std::string_view ascii) {
+    for (char ch : ascii) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 || b == '\t' || b == '\r' || b == '\n') {
+            appendAddedLine(QString::fromLatin1(ascii.data(), static_cast<qsizetype>(ascii.size())));
+            return;
+        }
+    }
+    widest_ = std::max(widest_, static_cast<qsizetype>(ascii.size()));
+    spans_.push_back(store(ascii));
 }
 
 void LineStore::setText(QStringView text) {

@@ -49,6 +49,9 @@ public:
     // Appends a line the way the export builds add one: a tab becomes four
     // blanks, a carriage return ends the line there, a line feed is dropped.
     void appendAddedLine(QStringView added);
+    // Appends `ascii`, which holds only ASCII characters other than tab, CR
+    // and LF, as one line (anything else goes through appendAddedLine).
+    void appendAsciiLine(std::string_view ascii);
     // Replaces the whole text by `text`, split at '\n' (a '\r' before it and a
     // lone '\r' break the line too). An empty `text` gives no lines.
     void setText(QStringView text);
@@ -81,7 +84,10 @@ private:
     void noteWidth(std::string_view utf8);
     void setLineText(qsizetype i, QStringView text);
 
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    struct FreeBlock {
+        void operator()(char* block) const;
+    };
+    std::vector<std::unique_ptr<char[], FreeBlock>> blocks_;
     char* free_ = nullptr;       // next free byte of the last block
     std::size_t freeSize_ = 0;   // bytes left there
     std::vector<std::string_view> spans_;

@@ -16,7 +16,9 @@ void KeyGrid::LoadFromCSV(const QString& fileName, int maxRows) {
     QFile file(fileName);
     if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
         throw Error("Cannot open " + fileName.toStdString());
-    constexpr qint64 kChunk = 1 << 20;
+    // Chunks small enough to stay in the cache and below the size at which
+    // malloc maps fresh pages (each first touch is a page fault).
+    constexpr qint64 kChunk = 64 << 10;
     std::vector<char> buffer(static_cast<std::size_t>(kChunk));
     qint64 got = file.read(buffer.data(), kChunk);
     if (got < 0) throw Error("Cannot read " + fileName.toStdString());

@@ -1,8 +1,10 @@
 #include "keylist/KeyGrid.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/CodePage.h"
 #include "platform/Error.h"
@@ -24,6 +26,14 @@ constexpr unsigned char kFlagSuffix = 1;
 constexpr unsigned char kFlagNonAscii = 2;
 constexpr unsigned char kFlagMarkup = 4;
 constexpr unsigned kInlineLengthMax = 30;  // 31 in the length bits: LEB128 length follows
+
+// The entry flags that each byte value sets.
+constexpr auto kByteFlags = [] {
+    std::array<unsigned char, 256> t{};
+    for (unsigned b = 0x80; b < 256; ++b) t[b] = kFlagNonAscii;
+    t['<'] = t['>'] = kFlagMarkup;
+    return t;
+}();
 
 bool isNumber(std::uint32_t ref) { return (ref & kNumberBit) != 0; }
 
@@ -127,7 +137,7 @@ void KeyGrid::changeColCount(int cols) {
     cols_ = cols;
 }
 
-KeyGrid::Ref KeyGrid::refAt(int col, int row) const {
+inline KeyGrid::Ref KeyGrid::refAt(int col, int row) const {
     if (col < 0 || row < 0 || col >= cols_ || row >= RowCount()) return kEmpty;
     const RowSpan& s = spans_[static_cast<std::size_t>(row)];
     const std::uint32_t count = s.count & kCountMask;
@@ -202,7 +212,7 @@ KeyGrid::Ref KeyGrid::storeText(std::string_view s, bool suffix) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         const unsigned char b = src[i];
         p[i] = b;
-        flags |= static_cast<unsigned char>((b >= 0x80 ? kFlagNonAscii : 0) | (b == '<' || b == '>' ? kFlagMarkup : 0));
+        flags |= kByteFlags[b];
     }
     out[0] |= flags;
     arena_.commit(static_cast<std::size_t>(p - out) + s.size());
@@ -215,11 +225,16 @@ void KeyGrid::ReserveForText(std::uint64_t bytes) {
     // text may grow when turned into UTF-8; the arena then grows), a cell
     // takes at least two bytes of text (text and delimiter), a row at least
     // one (its line end). Beyond the arena's limit the load fails anyway.
+    // Only a head start: if the system refuses that much address space,
+    // the buffers grow as the file loads.
     const std::uint64_t capped = std::min<std::uint64_t>(bytes, kArenaLimit);
     const auto n = static_cast<std::size_t>(capped);
-    arena_.reserve(arena_.size() + n + n / 8 + 64);
-    refs_.reserve(refs_.size() + n / 2 + 64);
-    spans_.reserve(spans_.size() + n / 8 + 64);
+    try {
+        arena_.reserve(arena_.size() + n + n / 8 + 64);
+        refs_.reserve(refs_.size() + n / 2 + 64);
+        spans_.reserve(spans_.size() + n / 8 + 64);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void KeyGrid::extendRow(int row, std::uint32_t newCount) {

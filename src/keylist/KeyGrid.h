@@ -79,8 +79,8 @@ public:
     int CsvOriginRow() const { return csvOriginRow_; }
     void LoadFromCSV(const QString& fileName, int maxRows);
     // Room for a file of `bytes` bytes: the arena, references and rows are
-    // sized once, not grown while it loads. Only address space is taken:
-    // pages count when they are written.
+    // sized ahead, so that they seldom grow while it loads. Only address
+    // space is taken: pages count when they are written.
     void ReserveForText(std::uint64_t bytes);
 
     // Bytes held by the cell storage (for benchmarks and tests).

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <chrono>
+#include <string>
 
 #include "keylist/ExportText.h"
 #include "keylist/KeyGrid.h"
@@ -159,9 +160,19 @@ void TFScript::GGenerateClick(QObject*) {
     if (build != buildNumber_) return;
     for (const QString& line : tolvane::keylist::sqlTableLines(options)) addLine(line);
     tolvane::keylist::SqlInsertBuilder inserts(options);
+    // Hashed ASCII lines are formed as bytes and stored as they are, without
+    // a UTF-16 string per row in between.
+    const bool asBytes = inserts.linesAreAscii();
+    std::string bytes;
     const tolvane::keylist::KeyGrid& grid = tolvane::keylist::mainKeyGrid();
     for (int r = 1; r < grid.RowCount(); ++r) {
-        addLine(inserts.line(grid, r));
+        if (asBytes) {
+            bytes.clear();
+            inserts.appendLineAnsi(grid, r, bytes);
+            MemoSource->appendAsciiLine(bytes);
+        } else {
+            addLine(inserts.line(grid, r));
+        }
         if (!rowAdded(build, r)) return;
     }
     endBuild(build);

@@ -74,6 +74,13 @@ bool SqlInsertBuilder::linesAreVerbatim() const {
     return options_.hashed && prefixAnsi_.find_first_of("\t\r\n") == std::string::npos;
 }
 
+bool SqlInsertBuilder::linesAreAscii() const {
+    if (!linesAreVerbatim()) return false;
+    for (QChar ch : prefix_)
+        if (ch.unicode() >= 0x80) return false;
+    return true;
+}
+
 void SqlInsertBuilder::hashRow(const KeyGrid& grid, int row) {
     rowAnsi_.clear();
     for (int c = 1; c < grid.ColCount(); ++c) grid.AppendStrippedAnsi(c, row, rowAnsi_);

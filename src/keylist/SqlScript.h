@@ -54,6 +54,9 @@ public:
     // fixed part without tab, carriage return or line feed (the view's
     // rules would change nothing, and a line ending in "');" is never trimmed).
     bool linesAreVerbatim() const;
+    // True when, besides, every line is ASCII: its Windows-1252 bytes are
+    // then the very characters of line(), as UTF-8 too.
+    bool linesAreAscii() const;
 
 private:
     void hashRow(const KeyGrid& grid, int row);  // fills hex_

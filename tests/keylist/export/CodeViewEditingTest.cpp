@@ -26,7 +26,7 @@ void click(CodeView& view, Pos at, Qt::KeyboardModifiers mods = Qt::NoModifier) 
     // The middle of the character cell just before `at`'s column.
     const QFontMetrics m(view.font());
     const QPointF point(4 + m.horizontalAdvance(u'M') * at.column + 1,
-                        (at.line - view.firstVisibleLine()) * m.lineSpacing() + m.lineSpacing() / 2);
+                        4 + (at.line - view.firstVisibleLine()) * m.lineSpacing() + m.lineSpacing() / 2);
     QMouseEvent press(QEvent::MouseButtonPress, point, view.viewport()->mapToGlobal(point), Qt::LeftButton,
                       Qt::LeftButton, mods);
     QApplication::sendEvent(view.viewport(), &press);
@@ -64,6 +64,9 @@ TEST_F(CodeViewEditing, TypesBreaksAndDeletesLikeATextEditor) {
     // Deleting everything leaves an empty text, which saves as no bytes.
     key(view, Qt::Key_A, Qt::ControlModifier);
     key(view, Qt::Key_Delete);
+    EXPECT_EQ(view.lineCount(), 0);
+    for (int k : {Qt::Key_Up, Qt::Key_PageDown, Qt::Key_End, Qt::Key_Right, Qt::Key_Backspace}) key(view, k);
+    EXPECT_EQ(view.cursorPosition(), Pos({0, 0}));
     EXPECT_EQ(view.lineCount(), 0);
 }
 

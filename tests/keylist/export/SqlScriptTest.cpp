@@ -98,9 +98,18 @@ TEST(SqlInsertBuilder, MatchesTheLineOfTheRowTextAndScriptValue) {
                 std::string bytes;
                 builder.appendLineAnsi(grid, r, bytes);
                 EXPECT_EQ(bytes, platform::toAnsi(expected));
+                // Lines said to be ASCII are their bytes, character for character.
+                if (builder.linesAreAscii()) {
+                    EXPECT_EQ(QString::fromLatin1(bytes.data(), qsizetype(bytes.size())), expected);
+                }
             }
+            EXPECT_EQ(builder.linesAreAscii(), hashed);
         }
     }
+    // A table name outside ASCII keeps the window on the text path.
+    SqlScriptOptions o;
+    o.tableName = u"Schl\u00fcssel"_qs;
+    EXPECT_FALSE(SqlInsertBuilder(o).linesAreAscii());
 }
 
 }  // namespace

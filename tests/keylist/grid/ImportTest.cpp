@@ -63,6 +63,27 @@ TEST(Import, SmallerFileAfterLargerLeavesNothingBehind) {
     EXPECT_EQ(grid.Cell(1, 2), QString());
 }
 
+// A file of megabytes whose text outgrows the room reserved from its size
+// (each Windows-1252 letter takes two bytes as UTF-8): the grid's buffers
+// grow while it loads and keep every line.
+TEST(Import, LargeFileOutgrowingItsReservedRoom) {
+    constexpr int kLines = 200000;
+    std::string bytes;
+    for (int i = 0; i < kLines; ++i) bytes += std::string(12, '\xE9') + ";K" + std::to_string(i) + "\n";
+    test::TempDir dir;
+    test::writeFile(dir / "big.csv", bytes);
+    KeyGrid grid;
+    loadKeyFile(grid, pathOf(dir / "big.csv"));
+    ASSERT_EQ(grid.ColCount(), 3);
+    ASSERT_EQ(grid.RowCount(), kLines + 1);
+    const QString letters(12, QChar(0xE9));
+    for (const int r : {1, 2, kLines / 2, kLines - 1, kLines}) {
+        EXPECT_EQ(grid.Cell(0, r), QString::number(r) + centringSuffix());
+        EXPECT_EQ(grid.RowText(r), letters + "K" + QString::number(r - 1));
+    }
+    EXPECT_EQ(grid.Cell(2, kLines), "K" + QString::number(kLines - 1) + centringSuffix());
+}
+
 TEST(Import, RunImportShowsTheMessageOnFailure) {
     test::TempDir dir;
     test::writeFile(dir / "bom.csv", "\xEF\xBB\xBF");

@@ -124,6 +124,36 @@ TEST(KeyGridCells, MatchesReferenceUnderRandomEdits) {
     }
 }
 
+// Past the large-block size a buffer moves to page-granular memory and grows
+// by moving its pages: every value survives each step, copies are deep and
+// moves leave the source empty.
+TEST(KeyGridStorage, LargeBuffersKeepTheirValuesWhileGrowing) {
+    constexpr std::uint32_t kCount = 3u << 20;  // 12 MiB of values: several growths
+    auto value = [](std::uint32_t i) { return i * 2654435761u; };
+    storage::PodBuffer<std::uint32_t> buffer;
+    for (std::uint32_t i = 0; i < kCount; ++i) buffer.push_back(value(i));
+    auto holdsAll = [&](const storage::PodBuffer<std::uint32_t>& b) {
+        if (b.size() != kCount) return false;
+        for (std::uint32_t i = 0; i < kCount; ++i)
+            if (b[i] != value(i)) return false;
+        return true;
+    };
+    ASSERT_TRUE(holdsAll(buffer));
+    storage::PodBuffer<std::uint32_t> copy = buffer;
+    copy[0] = 1;
+    EXPECT_EQ(buffer[0], value(0));
+    copy[0] = value(0);
+    EXPECT_TRUE(holdsAll(copy));
+    storage::PodBuffer<std::uint32_t> moved = std::move(copy);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_TRUE(holdsAll(moved));
+    buffer.reserve(std::size_t{kCount} * 4);
+    EXPECT_TRUE(holdsAll(buffer));
+    buffer.clear();
+    EXPECT_TRUE(buffer.empty());
+    EXPECT_TRUE(holdsAll(moved));
+}
+
 TEST(KeyGridCells, OutsideTheGridIsEmpty) {
     KeyGrid grid;
     EXPECT_EQ(grid.ColCount(), 7);

@@ -91,6 +91,8 @@ private:
         write::Bytes row;
         std::vector<write::Bytes> keys;        // by real index
         std::vector<std::uint8_t> hasKey, newKey;
+        std::vector<std::pair<std::string, const write::ColumnSpec*>> named;  // names of the last row's values
+        std::vector<std::vector<const write::ColumnSpec*>> indexColumns;      // by real index, then index column
     } scratch_;
     write::IndexNodeCache nodes_;
     std::vector<write::IndexTree> trees_;

@@ -15,10 +15,11 @@ constexpr std::size_t kMaxEntryBytes = kPageSize - kEntriesStart;  // 3616
 
 }  // namespace
 
-int compareEntries(const Bytes& ak, std::uint32_t ar, const Bytes& bk, std::uint32_t br) {
-    const std::size_t n = std::min(ak.size(), bk.size());
-    if (int c = n ? std::memcmp(ak.data(), bk.data(), n) : 0) return c < 0 ? -1 : 1;
-    if (ak.size() != bk.size()) return ak.size() < bk.size() ? -1 : 1;
+int compareEntries(const std::uint8_t* ak, std::size_t an, std::uint32_t ar, const std::uint8_t* bk, std::size_t bn,
+                   std::uint32_t br) {
+    const std::size_t n = std::min(an, bn);
+    if (int c = n ? std::memcmp(ak, bk, n) : 0) return c < 0 ? -1 : 1;
+    if (an != bn) return an < bn ? -1 : 1;
     // Row pointers sort by page, then row.
     if (ar != br) return (ar >> 8) != (br >> 8) ? ((ar >> 8) < (br >> 8) ? -1 : 1) : ((ar & 0xFF) < (br & 0xFF) ? -1 : 1);
     return 0;
@@ -26,15 +27,19 @@ int compareEntries(const Bytes& ak, std::uint32_t ar, const Bytes& bk, std::uint
 
 namespace {
 
-int compare(const Bytes& ak, std::uint32_t ar, const Bytes& bk, std::uint32_t br) { return compareEntries(ak, ar, bk, br); }
+// Keys held by entries and keys passed in compare alike.
+template <class A, class B>
+int compare(const A& ak, std::uint32_t ar, const B& bk, std::uint32_t br) {
+    return compareEntries(ak.data(), ak.size(), ar, bk.data(), bk.size(), br);
+}
 
 std::size_t entrySize(const IndexEntry& e, bool leaf) { return e.key.size() + (leaf ? 4 : 8); }
 
 // Shared prefix that the page stores once: common to the first and last key.
 std::size_t sharedPrefix(const IndexNode& n) {
     if (n.entries.size() < 2) return 0;
-    const Bytes& a = n.entries.front().key;
-    const Bytes& b = n.entries.back().key;
+    const KeyBytes& a = n.entries.front().key;
+    const KeyBytes& b = n.entries.back().key;
     std::size_t p = 0;
     while (p < a.size() && p < b.size() && a[p] == b[p]) ++p;
     return p;
@@ -80,9 +85,15 @@ Bytes nullKey(bool ascending) { return Bytes{static_cast<std::uint8_t>(ascending
 // ---- node cache --------------------------------------------------------
 
 IndexNode& IndexNodeCache::get(std::uint32_t page) {
+    for (const Recent& r : recent_)
+        if (r.held && r.page == page) {
+            if (r.held->lru != lru_.begin()) lru_.splice(lru_.begin(), lru_, r.held->lru);
+            return r.held->node;
+        }
     auto it = nodes_.find(page);
     if (it != nodes_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second.lru);
+        remember(page, it->second);
         return it->second.node;
     }
     makeRoom();
@@ -108,7 +119,7 @@ IndexNode& IndexNodeCache::get(std::uint32_t page) {
         if (raw.size() < tailBytes) throw Error("Damaged index page " + std::to_string(page));
         IndexEntry e;
         const std::size_t keyLength = raw.size() - tailBytes;
-        e.key.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(keyLength));
+        e.key.assign(raw.data(), raw.data() + keyLength);
         e.row = getBE24(&raw[keyLength]) << 8 | raw[keyLength + 3];
         if (!n.leaf) e.child = getBE32(&raw[keyLength + 4]);
         n.entries.push_back(std::move(e));
@@ -118,7 +129,13 @@ IndexNode& IndexNodeCache::get(std::uint32_t page) {
     auto& held = nodes_[page];
     held.node = std::move(n);
     held.lru = lru_.begin();
+    remember(page, held);
     return held.node;
+}
+
+void IndexNodeCache::remember(std::uint32_t page, Held& held) {
+    recent_[nextRecent_] = {page, &held};
+    nextRecent_ = (nextRecent_ + 1) % kRecent;
 }
 
 IndexNode& IndexNodeCache::create(std::uint32_t page, bool leaf) {
@@ -131,11 +148,13 @@ IndexNode& IndexNodeCache::create(std::uint32_t page, bool leaf) {
     held.node.dirty = true;
     held.node.sizeKnown = true;
     held.lru = lru_.begin();
+    remember(page, held);
     return held.node;
 }
 
 void IndexNodeCache::makeRoom() {
     while (nodes_.size() >= kCapacity) {
+        recent_ = {};
         const std::uint32_t victim = lru_.back();
         auto it = nodes_.find(victim);
         if (it->second.node.dirty) encode(it->second.node);
@@ -274,7 +293,7 @@ void IndexTree::insert(const Bytes& key, std::uint32_t row) {
         const auto fitsWithEntry = [&] {
             if (plain <= kMaxEntryBytes) return true;
             if (leaf.entries.empty()) return false;
-            const Bytes& first = leaf.entries.front().key;
+            const KeyBytes& first = leaf.entries.front().key;
             std::size_t p = 0;
             while (p < first.size() && p < key.size() && first[p] == key[p]) ++p;
             return plain - p * leaf.entries.size() <= kMaxEntryBytes;

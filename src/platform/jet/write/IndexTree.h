@@ -13,14 +13,16 @@
 // Tree invariants kept by every change: entries strictly ascending by (key,
 // row pointer) within a page and along each level; each level linked
 // through prev/next; the root page never moves (it is named in the TDEF).
+#include "platform/jet/write/KeyBytes.h"
 #include "platform/jet/write/UsageMaps.h"
 
+#include <array>
 #include <functional>
 
 namespace tolvane::jet::write {
 
 struct IndexEntry {
-    Bytes key;
+    KeyBytes key;
     std::uint32_t row = 0;    // data page << 8 | row number
     std::uint32_t child = 0;  // intermediate pages only
 };
@@ -56,6 +58,16 @@ private:
     };
     void encode(const IndexNode& node);
     void makeRoom();
+    void remember(std::uint32_t page, Held& held);
+    // The nodes asked for last (each tree's right-edge leaf, row after
+    // row), found without a hash look-up; cleared whenever a node leaves.
+    struct Recent {
+        std::uint32_t page = 0;
+        Held* held = nullptr;
+    };
+    static constexpr std::size_t kRecent = 4;
+    std::array<Recent, kRecent> recent_{};
+    std::size_t nextRecent_ = 0;
     PageStore& store_;
     std::uint32_t tdefPage_;
     std::unordered_map<std::uint32_t, Held> nodes_;
@@ -107,7 +119,11 @@ private:
 // Writes the page image of a node (`page` holds kPageSize bytes).
 void encodeIndexPage(const IndexNode& node, std::uint32_t tdefPage, std::uint8_t* page);
 // Order of entries: key bytes (a prefix sorts first), then data page, then row.
-int compareEntries(const Bytes& aKey, std::uint32_t aRow, const Bytes& bKey, std::uint32_t bRow);
+int compareEntries(const std::uint8_t* aKey, std::size_t aLength, std::uint32_t aRow, const std::uint8_t* bKey,
+                   std::size_t bLength, std::uint32_t bRow);
+inline int compareEntries(const Bytes& aKey, std::uint32_t aRow, const Bytes& bKey, std::uint32_t bRow) {
+    return compareEntries(aKey.data(), aKey.size(), aRow, bKey.data(), bKey.size(), bRow);
+}
 
 // Index key bytes of one column value: 7F + value for ascending columns, 80 +
 // inverted value for descending ones; a NULL is the single byte 00 (FF).

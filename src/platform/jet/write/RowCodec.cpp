@@ -54,16 +54,18 @@ void encodeRowInto(const TableSpec& t, const RowLayout& layout, const ValueView*
     const std::size_t columnCount = layout.columnCount;
     const std::size_t varCount = layout.byVarIndex.size();
     const std::size_t maskLength = (columnCount + 7) / 8;
-    row.assign(2 + layout.fixedLength, 0);
-    putU16(row.data(), static_cast<std::uint32_t>(columnCount));
-    // The null mask goes last; gathered here in a small buffer first.
-    std::uint8_t maskOnStack[32] = {};
-    Bytes maskOnHeap;
-    std::uint8_t* mask = maskOnStack;
-    if (maskLength > sizeof maskOnStack) {
-        maskOnHeap.assign(maskLength, 0);
-        mask = maskOnHeap.data();
-    }
+    // The row's length is known before any byte is placed: size it once and
+    // write in place.
+    std::size_t varBytes = 0;
+    for (const ColumnSpec* c : layout.byVarIndex)
+        if (c && values[c->number].present) varBytes += values[c->number].size;
+    const std::size_t fixedEnd = 2 + layout.fixedLength;
+    const std::size_t tableBytes = varCount > 0 ? 2 * varCount + 4 : 0;
+    const std::size_t length = fixedEnd + varBytes + tableBytes + maskLength;
+    row.assign(length, 0);
+    std::uint8_t* out = row.data();
+    putU16(out, static_cast<std::uint32_t>(columnCount));
+    std::uint8_t* mask = out + length - maskLength;
     for (const auto& c : t.columns) {
         const ValueView& v = values[c.number];
         if (c.boolean()) {
@@ -73,29 +75,25 @@ void encodeRowInto(const TableSpec& t, const RowLayout& layout, const ValueView*
         if (v.present) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
         if (c.fixed() && v.present) {
             if (v.size > c.length) throw Error("Value too long for column " + c.name);
-            std::memcpy(&row[2 + c.fixedOffset], v.data, v.size);
+            std::memcpy(out + 2 + c.fixedOffset, v.data, v.size);
         }
     }
     if (varCount > 0) {
-        // Values, then the end of data and the offset table, last column
-        // first: each value's offset is known once it is placed.
-        std::size_t offsetsOnStack[64];
-        std::vector<std::size_t> offsetsOnHeap;
-        std::size_t* offsets = offsetsOnStack;
-        if (varCount > 64) {
-            offsetsOnHeap.resize(varCount);
-            offsets = offsetsOnHeap.data();
-        }
+        // Values, then the end of data, the offset table (last column
+        // first) and the variable count.
+        std::size_t at = fixedEnd;
+        std::uint8_t* table = out + fixedEnd + varBytes + 2 * varCount;  // offset of column 0 goes here
         for (std::size_t i = 0; i < varCount; ++i) {
-            offsets[i] = row.size();
+            putU16(table - 2 * i, static_cast<std::uint32_t>(at));
             const ColumnSpec* c = layout.byVarIndex[i];
-            if (c && values[c->number].present) row.insert(row.end(), values[c->number].data, values[c->number].data + values[c->number].size);
+            if (c && values[c->number].present) {
+                std::memcpy(out + at, values[c->number].data, values[c->number].size);
+                at += values[c->number].size;
+            }
         }
-        appendU16(row, static_cast<std::uint32_t>(row.size()));  // end of data
-        for (std::size_t i = varCount; i-- > 0;) appendU16(row, static_cast<std::uint32_t>(offsets[i]));
-        appendU16(row, static_cast<std::uint32_t>(varCount));
+        putU16(out + at, static_cast<std::uint32_t>(at));  // end of data
+        putU16(table + 2, static_cast<std::uint32_t>(varCount));
     }
-    row.insert(row.end(), mask, mask + maskLength);
     if (row.size() > kMaxRowLength) throw Error("Row too long for a data page");
 }
 

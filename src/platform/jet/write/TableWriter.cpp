@@ -83,11 +83,20 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
     RowScratch& s = scratch_;
     s.views.assign(layout_->columnCount, ValueView{});
     if (s.values.size() < layout_->columnCount) s.values.resize(layout_->columnCount);
-    for (const auto& [name, text] : values) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const auto& [name, text] = values[k];
+        // Callers name the same columns row after row: the k-th name of the
+        // last row is checked first.
         const ColumnSpec* c = nullptr;
-        for (const auto& col : spec_.columns)
-            if (sameNameIgnoringCase(name, col.name)) c = &col;
-        if (!c) throw Error("Table " + name_ + " has no column " + name);
+        if (k < s.named.size() && s.named[k].first == name) {
+            c = s.named[k].second;
+        } else {
+            for (const auto& col : spec_.columns)
+                if (sameNameIgnoringCase(name, col.name)) c = &col;
+            if (!c) throw Error("Table " + name_ + " has no column " + name);
+            if (s.named.size() <= k) s.named.resize(k + 1);
+            s.named[k] = {name, c};
+        }
         if (s.views[c->number].present) throw Error("Column " + c->name + " is given twice");
         if (c->flags & kColumnAutoNumber) throw Error("Column " + c->name + " is filled by the database");
         Bytes& out = s.values[c->number];
@@ -139,6 +148,13 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
 
 void TableWriter::indexKeys(const ValueView* row, std::size_t rowColumns) {
     RowScratch& s = scratch_;
+    if (s.indexColumns.size() != spec_.realIndexes.size()) {
+        s.indexColumns.clear();
+        for (const auto& ri : spec_.realIndexes) {
+            s.indexColumns.emplace_back();
+            for (const auto& ic : ri.columns) s.indexColumns.back().push_back(spec_.columnByNumber(ic.column));
+        }
+    }
     s.keys.resize(spec_.realIndexes.size());
     s.hasKey.assign(spec_.realIndexes.size(), 0);
     for (std::size_t i = 0; i < spec_.realIndexes.size(); ++i) {
@@ -146,8 +162,9 @@ void TableWriter::indexKeys(const ValueView* row, std::size_t rowColumns) {
         Bytes& key = s.keys[i];
         key.clear();
         bool allNull = true;
-        for (const auto& ic : ri.columns) {
-            const ColumnSpec& c = *spec_.columnByNumber(ic.column);
+        for (std::size_t j = 0; j < ri.columns.size(); ++j) {
+            const IndexColumn& ic = ri.columns[j];
+            const ColumnSpec& c = *s.indexColumns[i][j];
             const ValueView v = ic.column < rowColumns ? row[ic.column] : ValueView{};
             if (!v.present) {
                 if (ri.flags & (kIndexRequired)) throw Error("Column " + c.name + " must have a value (index)");
@@ -157,11 +174,9 @@ void TableWriter::indexKeys(const ValueView* row, std::size_t rowColumns) {
             allNull = false;
             if (c.type == kLong) {
                 const std::uint32_t biased = getU32(v.data) ^ 0x80000000u;
-                const std::uint32_t stored = ic.ascending ? biased : ~biased;
-                const std::size_t at = key.size();
-                key.resize(at + 5);
-                key[at] = ic.ascending ? 0x7F : 0x80;
-                putBE32(&key[at + 1], stored);
+                std::uint8_t part[5] = {static_cast<std::uint8_t>(ic.ascending ? 0x7F : 0x80)};
+                putBE32(part + 1, ic.ascending ? biased : ~biased);
+                key.insert(key.end(), part, part + 5);
             } else if (c.type == kText) {
                 if (!ic.ascending) throw Error("Descending text indexes are not supported");
                 appendStoredTextKey(key, v.data, v.size);
@@ -302,7 +317,7 @@ void TableWriter::deleteRow(RowLocation at) {
             trees_[i].forEach([&](const IndexEntry& e) {
                 if (e.row == pointer) entry = e;
             });
-            if (entry) trees_[i].remove(entry->key, pointer);
+            if (entry) trees_[i].remove(entry->key.bytes(), pointer);
         }
     }
     write::deleteRow(store_.write(at.page), at.row);
