@@ -1,10 +1,14 @@
 #include "app/Application.h"
 
 #include "app/ErrorDisplay.h"
+#include "platform/QtUi.h"
 
 namespace tolvane::app {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    static platform::QtUi real;
+    platform::setProgramUi(&real);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     bool handled = false;

@@ -1,18 +1,22 @@
 #include "platform/Ui.h"
 
-#include "platform/QtUi.h"
+#include "platform/Error.h"
 
 namespace tolvane::platform {
 namespace {
 Ui* g_current = nullptr;
-}
+Ui* g_program = nullptr;
+}  // namespace
 
 Ui& ui() {
-    static QtUi real;
-    return g_current ? *g_current : real;
+    if (g_current) return *g_current;
+    if (g_program) return *g_program;
+    throw Error("This program has no windows to show a dialog in");
 }
 
 void setUi(Ui* replacement) { g_current = replacement; }
+
+void setProgramUi(Ui* programUi) { g_program = programUi; }
 
 MsgResult showMessage(const QString& text, const QString& title, MsgIcon icon, MsgButtons buttons,
                       MsgResult defaultButton) {

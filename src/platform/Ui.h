@@ -1,9 +1,10 @@
 #pragma once
 // Everything modal that the program shows to the user goes through this one
 // interface: message boxes, open and save dialogs, the input box, the shell's
-// "open" verb and the connection prompt. Windows call ui(); the program runs
-// with QtUi, tests install a scripted implementation that answers from a
-// script and fails on anything unexpected.
+// "open" verb and the connection prompt. Windows call ui(); the GUI program
+// runs with QtUi, tests install a scripted implementation that answers from a
+// script and fails on anything unexpected. The command line installs none, so
+// it links no widget code.
 #include <QString>
 #include <QWidget>
 
@@ -61,10 +62,14 @@ public:
     virtual QString connectionPrompt(const QString& initial) = 0;
 };
 
-// The implementation in use. Never null: QtUi until a test installs its own.
+// The implementation in use: the one a test installed, else the program's own.
+// Throws an Error when there is neither (a program without windows).
 Ui& ui();
-// Installs `replacement` (not owned); nullptr goes back to QtUi.
+// Installs `replacement` (not owned); nullptr goes back to the program's own.
 void setUi(Ui* replacement);
+// The program's own implementation (not owned): QtUi, set by the GUI program's
+// application object.
+void setProgramUi(Ui* programUi);
 
 // Shorthand for the common one-button box.
 MsgResult showMessage(const QString& text, const QString& title, MsgIcon icon,
