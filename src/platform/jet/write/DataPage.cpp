@@ -16,6 +16,10 @@ RowSpan rowSpan(const std::uint8_t* page, std::size_t row) {
 
 void initDataPage(std::uint8_t* page, std::uint32_t tdefPage) {
     std::memset(page, 0, kPageSize);
+    initZeroedDataPage(page, tdefPage);
+}
+
+void initZeroedDataPage(std::uint8_t* page, std::uint32_t tdefPage) {
     page[0] = 0x01;
     page[1] = 0x01;
     putU16(page + 2, kPageSize - kDataHeader);
@@ -26,15 +30,20 @@ bool rowFits(const std::uint8_t* page, std::size_t length) {
     return slotCount(page) < kMaxRowsPerPage && freeSpace(page) >= length + 2;
 }
 
-std::size_t addRow(std::uint8_t* page, const std::uint8_t* row, std::size_t length) {
+NewRow addRowSpace(std::uint8_t* page, std::size_t length) {
     const std::size_t n = slotCount(page);
     const std::size_t top = n == 0 ? kPageSize : (getU16(page + kDataHeader + 2 * (n - 1)) & kSlotOffsetMask);
     const std::size_t start = top - length;
-    std::memcpy(page + start, row, length);
     putU16(page + kDataHeader + 2 * n, static_cast<std::uint32_t>(start));
     putU16(page + 12, static_cast<std::uint32_t>(n + 1));
     putU16(page + 2, static_cast<std::uint32_t>(freeSpace(page) - length - 2));
-    return n;
+    return {n, page + start};
+}
+
+std::size_t addRow(std::uint8_t* page, const std::uint8_t* row, std::size_t length) {
+    const NewRow placed = addRowSpace(page, length);
+    std::memcpy(placed.bytes, row, length);
+    return placed.row;
 }
 
 void deleteRow(std::uint8_t* page, std::size_t row) {

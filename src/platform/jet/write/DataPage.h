@@ -28,12 +28,22 @@ RowSpan rowSpan(const std::uint8_t* page, std::size_t row);
 // A fresh data page owned by the table whose definition starts at `tdefPage`
 // (0 for a page of usage-map rows, kLongValueOwner for long values).
 void initDataPage(std::uint8_t* page, std::uint32_t tdefPage);
+// As initDataPage(), for a page already all zeros (a page just appended).
+void initZeroedDataPage(std::uint8_t* page, std::uint32_t tdefPage);
 
 // Whether a row of `length` bytes fits (room for it and its slot, and fewer
 // than 255 rows).
 bool rowFits(const std::uint8_t* page, std::size_t length);
 // Appends the row and returns its row number; the caller checked rowFits().
 std::size_t addRow(std::uint8_t* page, const std::uint8_t* row, std::size_t length);
+// As addRow(), for a caller that writes the row's bytes itself: the slot
+// and its `length` bytes are taken, and `bytes` points at them (their
+// content is whatever the page held there).
+struct NewRow {
+    std::size_t row;
+    std::uint8_t* bytes;
+};
+NewRow addRowSpace(std::uint8_t* page, std::size_t length);
 
 // Marks the row deleted and gives its bytes back to the page: the rows below
 // it move up, its slot stays with length 0, as Access leaves it.

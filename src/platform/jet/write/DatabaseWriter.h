@@ -88,7 +88,6 @@ private:
     struct RowScratch {
         std::vector<write::Bytes> values;      // by column number
         std::vector<write::ValueView> views;   // by column number, into values
-        write::Bytes row;
         std::vector<write::Bytes> keys;        // by real index
         std::vector<std::uint8_t> hasKey, newKey;
         std::vector<std::pair<std::string, const write::ColumnSpec*>> named;  // names of the last row's values

@@ -50,22 +50,33 @@ Bytes encodeRow(const TableSpec& t, const RowValues& values) {
     return row;
 }
 
-void encodeRowInto(const TableSpec& t, const RowLayout& layout, const ValueView* values, Bytes& row) {
-    const std::size_t columnCount = layout.columnCount;
-    const std::size_t varCount = layout.byVarIndex.size();
-    const std::size_t maskLength = (columnCount + 7) / 8;
-    // The row's length is known before any byte is placed: size it once and
-    // write in place.
+std::size_t encodedRowLength(const TableSpec& t, const RowLayout& layout, const ValueView* values) {
     std::size_t varBytes = 0;
     for (const ColumnSpec* c : layout.byVarIndex)
         if (c && values[c->number].present) varBytes += values[c->number].size;
+    for (const auto& c : t.columns)
+        if (!c.boolean() && c.fixed() && values[c.number].present && values[c.number].size > c.length)
+            throw Error("Value too long for column " + c.name);
+    const std::size_t varCount = layout.byVarIndex.size();
+    const std::size_t tableBytes = varCount > 0 ? 2 * varCount + 4 : 0;
+    const std::size_t length = 2 + layout.fixedLength + varBytes + tableBytes + (layout.columnCount + 7) / 8;
+    if (length > kMaxRowLength) throw Error("Row too long for a data page");
+    return length;
+}
+
+void writeRow(const TableSpec& t, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length) {
+    const std::size_t columnCount = layout.columnCount;
+    const std::size_t varCount = layout.byVarIndex.size();
+    const std::size_t maskLength = (columnCount + 7) / 8;
     const std::size_t fixedEnd = 2 + layout.fixedLength;
     const std::size_t tableBytes = varCount > 0 ? 2 * varCount + 4 : 0;
-    const std::size_t length = fixedEnd + varBytes + tableBytes + maskLength;
-    row.assign(length, 0);
-    std::uint8_t* out = row.data();
-    putU16(out, static_cast<std::uint32_t>(columnCount));
+    const std::size_t varBytes = length - fixedEnd - tableBytes - maskLength;
+    // Every byte of the row is written below except the fixed area and the
+    // mask, which are cleared first: `out` may hold anything.
+    std::memset(out, 0, fixedEnd);
     std::uint8_t* mask = out + length - maskLength;
+    std::memset(mask, 0, maskLength);
+    putU16(out, static_cast<std::uint32_t>(columnCount));
     for (const auto& c : t.columns) {
         const ValueView& v = values[c.number];
         if (c.boolean()) {
@@ -73,10 +84,7 @@ void encodeRowInto(const TableSpec& t, const RowLayout& layout, const ValueView*
             continue;
         }
         if (v.present) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
-        if (c.fixed() && v.present) {
-            if (v.size > c.length) throw Error("Value too long for column " + c.name);
-            std::memcpy(out + 2 + c.fixedOffset, v.data, v.size);
-        }
+        if (c.fixed() && v.present) std::memcpy(out + 2 + c.fixedOffset, v.data, v.size);
     }
     if (varCount > 0) {
         // Values, then the end of data, the offset table (last column
@@ -94,7 +102,12 @@ void encodeRowInto(const TableSpec& t, const RowLayout& layout, const ValueView*
         putU16(out + at, static_cast<std::uint32_t>(at));  // end of data
         putU16(table + 2, static_cast<std::uint32_t>(varCount));
     }
-    if (row.size() > kMaxRowLength) throw Error("Row too long for a data page");
+}
+
+void encodeRowInto(const TableSpec& t, const RowLayout& layout, const ValueView* values, Bytes& row) {
+    const std::size_t length = encodedRowLength(t, layout, values);
+    row.resize(length);
+    writeRow(t, layout, values, row.data(), length);
 }
 
 RowValues decodeRow(const TableSpec& t, const std::uint8_t* row, std::size_t length) {

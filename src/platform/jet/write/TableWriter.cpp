@@ -191,7 +191,7 @@ void TableWriter::indexKeys(const ValueView* row, std::size_t rowColumns) {
 std::uint32_t TableWriter::pageWithRoom(std::size_t rowLength) {
     if (insertPage_ && rowFits(store_.read(insertPage_), rowLength)) return insertPage_;
     const std::uint32_t page = maps_.allocatePage();
-    initDataPage(store_.write(page), tdefPage_);
+    initZeroedDataPage(store_.write(page), tdefPage_);  // an appended page starts all zeros
     maps_.add(spec_.ownedMap, page);
     // The free-space map lists only the page that new rows go to.
     if (insertPage_) maps_.remove(spec_.freeMap, insertPage_);
@@ -204,7 +204,7 @@ RowLocation TableWriter::insertRow(const ColumnValues& values) {
     std::uint32_t autoNumber = 0;
     buildRow(values, autoNumber);
     RowScratch& s = scratch_;
-    encodeRowInto(spec_, *layout_, s.views.data(), s.row);
+    const std::size_t rowLength = encodedRowLength(spec_, *layout_, s.views.data());
     indexKeys(s.views.data(), s.views.size());
     const std::size_t indexCount = s.keys.size();
     s.newKey.assign(indexCount, 0);
@@ -216,8 +216,11 @@ RowLocation TableWriter::insertRow(const ColumnValues& values) {
     }
     store_.reserve(kPagesPerInsertReserve);
     // From here on nothing can fail for want of room.
-    const std::uint32_t page = pageWithRoom(s.row.size());
-    const std::size_t slot = addRow(store_.write(page), s.row.data(), s.row.size());
+    const std::uint32_t page = pageWithRoom(rowLength);
+    // The row is encoded straight into its place on the page.
+    const NewRow placed = addRowSpace(store_.write(page), rowLength);
+    writeRow(spec_, *layout_, s.views.data(), placed.bytes, rowLength);
+    const std::size_t slot = placed.row;
     const std::uint32_t pointer = rowPointer(page, static_cast<std::uint32_t>(slot));
     for (std::size_t i = 0; i < indexCount; ++i) {
         if (!s.hasKey[i]) continue;
