@@ -2,10 +2,22 @@
 
 #include "keylist/KeyGrid.h"
 #include "platform/CodePage.h"
-#include "regfile/InsertStatement.h"
 #include "regfile/StoreConnection.h"
 
 namespace tolvane::regfile {
+namespace {
+
+constexpr std::string_view kInsertHead = "Insert into Hash(SerialHash) values ('";
+constexpr std::string_view kInsertTail = "');";
+
+}  // namespace
+
+std::string insertStatement(std::string_view digest) {
+    std::string s;
+    s.reserve(kInsertHead.size() + digest.size() + kInsertTail.size());
+    s.append(kInsertHead).append(digest).append(kInsertTail);
+    return s;
+}
 
 QString trimmedIdString(QStringView idString) {
     // Blanks and control characters are everything up to U+0020.

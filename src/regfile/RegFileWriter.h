@@ -8,7 +8,6 @@
 #include <string>
 
 #include "digest/sha2.h"
-#include "regfile/InsertStatement.h"
 
 namespace tolvane::keylist {
 class KeyGrid;
@@ -17,6 +16,10 @@ class KeyGrid;
 namespace tolvane::regfile {
 
 class StoreCommand;
+
+// The insert statement for one entry digest (a digest is hexadecimal, so it
+// never needs escaping).
+std::string insertStatement(std::string_view digest);
 
 // The ID string as create and append use it: blanks and control characters
 // removed at both ends.

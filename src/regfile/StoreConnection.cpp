@@ -3,7 +3,6 @@
 #include "platform/Error.h"
 #include "platform/jet/write/DatabaseWriter.h"
 #include "regfile/EnginePath.h"
-#include "regfile/InsertStatement.h"
 
 namespace tolvane::regfile {
 
@@ -33,7 +32,6 @@ void StoreConnection::close() {
     if (!database_) return;
     // Drop the object whatever close() says, so the connection never stays
     // half open after a failed write.
-    table_ = nullptr;
     auto database = std::move(database_);
     database->close();
 }
@@ -43,25 +41,6 @@ jet::DatabaseWriter& StoreConnection::database() {
     return *database_;
 }
 
-jet::TableWriter& StoreConnection::table(std::string_view name) {
-    jet::DatabaseWriter& db = database();
-    if (table_ == nullptr || name != tableName_) {
-        table_ = nullptr;  // stays unset when the look-up raises
-        tableName_.assign(name);
-        table_ = &db.table(tableName_);
-    }
-    return *table_;
-}
-
-void StoreCommand::execute() {
-    const auto value = insertedValue(text_);
-    if (!value) {
-        jet::executeStatement(connection_.database(), text_);
-        return;
-    }
-    if (values_.empty()) values_.emplace_back(std::string(kInsertColumn), std::string());
-    values_.front().second.assign(*value);
-    jet::insertRow(connection_.table(kInsertTable), values_);
-}
+void StoreCommand::execute() { jet::executeStatement(connection_.database(), text_); }
 
 }  // namespace tolvane::regfile

@@ -9,7 +9,9 @@
 
 #include "regfile/ConnectionString.h"
 
-#include "platform/jet/write/DatabaseWriter.h"
+namespace tolvane::jet {
+class DatabaseWriter;
+}
 
 namespace tolvane::regfile {
 
@@ -42,16 +44,10 @@ public:
 
     // The open database, opening the connection first when needed.
     jet::DatabaseWriter& database();
-    // A user table of the open database, opening the connection first when
-    // needed; the last one asked for is kept while the connection stays open,
-    // so statement after statement into one table skips the catalog look-up.
-    jet::TableWriter& table(std::string_view name);
 
 private:
     ConnectionString connection_;
     std::unique_ptr<jet::DatabaseWriter> database_;
-    std::string tableName_;
-    jet::TableWriter* table_ = nullptr;
 };
 
 class StoreCommand {
@@ -62,14 +58,11 @@ public:
     void setCommandText(std::string_view sql) { text_.assign(sql); }
     const std::string& commandText() const { return text_; }
     // Executes the statement text, opening the connection if it is closed.
-    // The store's own insert statement goes straight to the table; any other
-    // text through the engine's statement parser, with the same outcome.
     void execute();
 
 private:
     StoreConnection& connection_;
     std::string text_;
-    jet::ColumnValues values_;  // the row of the store's insert, reused
 };
 
 }  // namespace tolvane::regfile

@@ -75,8 +75,8 @@ TEST(StoreConnectionTest, StatementOnNonRegistrationFileRaisesAndLeavesItClosed)
     EXPECT_EQ(readFile(dir / "notes.txt"), std::string(8192, 'x'));
 }
 
-// The store's own insert takes a short way to the table; every other text
-// goes through the statement parser. Both must land in the file connected
+// Statements executed one after another, as create and append run them,
+// keep nothing from one file to the next: each lands in the file connected
 // now, also after the connection moved to another file.
 TEST(StoreCommandTest, InsertsOfEitherFormLandInTheFileConnectedNow) {
     TempDir dir;
