@@ -245,13 +245,7 @@ qsizetype LineStore::trimLineEnds() {
 qsizetype LineStore::appendSavedBytes(qsizetype first, std::size_t atLeast, std::string& out) const {
     qsizetype i = first;
     for (; i < lineCount() && out.size() < atLeast; ++i) {
-        const std::string_view kept = trimLineEnd(lineBytes(i));
-        // ASCII is the same in Windows-1252: copied as it is.
-        const bool ascii = std::all_of(kept.begin(), kept.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii)
-            out += kept;
-        else
-            platform::appendAnsiFromUtf8(kept, out);
+        platform::appendAnsiFromUtf8(trimLineEnd(lineBytes(i)), out);
         out += "\r\n";
     }
     return i;

@@ -69,8 +69,11 @@ void appendAnsiFromUtf8(std::string_view s, std::string& out) {
     while (i < n) {
         const unsigned char b = p[i];
         if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
+            // ASCII is the same in Windows-1252: copy the whole run at once.
+            std::size_t end = i + 1;
+            while (end < n && p[end] < 0x80) ++end;
+            out.append(s.data() + i, end - i);
+            i = end;
             continue;
         }
         // Decode one sequence; anything malformed counts as one unrepresentable character.
