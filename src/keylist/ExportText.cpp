@@ -37,28 +37,10 @@ void appendViewLines(QString& out, QStringView added) {
     out += QLatin1Char('\n');
 }
 
-QStringView trimLineEnd(QStringView line) {
-    qsizetype n = line.size();
-    while (n > 0 && line[n - 1].unicode() <= 0x20) --n;
-    return line.left(n);
-}
-
 std::string_view trimLineEnd(std::string_view line) {
     std::size_t n = line.size();
     while (n > 0 && static_cast<unsigned char>(line[n - 1]) <= 0x20) --n;
     return line.substr(0, n);
-}
-
-std::string savedBytes(const QStringList& lines) {
-    std::string out;
-    qsizetype total = 0;
-    for (const QString& l : lines) total += l.size() + 2;
-    out.reserve(static_cast<std::size_t>(total));
-    for (const QString& l : lines) {
-        platform::appendAnsi(trimLineEnd(l), out);
-        out += "\r\n";
-    }
-    return out;
 }
 
 namespace {

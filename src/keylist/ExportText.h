@@ -30,12 +30,7 @@ void appendKeyLineAnsi(const KeyGrid& grid, int row, std::string& out);
 void appendViewLines(QString& out, QStringView added);
 
 // `line` without its trailing characters of code U+0020 or less.
-QStringView trimLineEnd(QStringView line);
 std::string_view trimLineEnd(std::string_view line);
-
-// The file bytes of a text held as `lines`: every line trimmed, encoded in
-// Windows-1252 and followed by CR LF. No lines give no bytes.
-std::string savedBytes(const QStringList& lines);
 
 // Appends the saved bytes of one line added to the view (bytes already in
 // Windows-1252): the view's tab and line-break rules, then the trim and CR LF

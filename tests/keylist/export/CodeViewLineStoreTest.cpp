@@ -2,6 +2,7 @@
 // selection, and the bytes "Save as..." writes from it.
 #include <gtest/gtest.h>
 
+#include "SavedBytes.h"
 #include "keylist/CodeViewLineStore.h"
 #include "keylist/ExportText.h"
 #include "keylist/TextFileSaver.h"
@@ -83,13 +84,13 @@ TEST(LineStore, SavesTheSameBytesAsTheTextRules) {
     test::TempDir dir;
     const QString path = QString::fromStdString((dir / "saved.txt").string());
     writeTextFile(path, store);
-    EXPECT_EQ(test::readFile(dir / "saved.txt"), savedBytes(lines));
+    EXPECT_EQ(test::readFile(dir / "saved.txt"), test::savedBytes(lines));
     EXPECT_EQ(test::readFile(dir / "saved.txt").substr(0, 19), "KEY\r\n\r\n  indented\r\n");
 
     // Trimming in the store gives the same lines as trimming the text.
     EXPECT_EQ(store.trimLineEnds(), 90000 + 2);
     QStringList trimmed;
-    for (const QString& l : lines) trimmed << trimLineEnd(l).toString();
+    for (const QString& l : lines) trimmed << test::trimmedLine(l);
     EXPECT_EQ(store.lines(), trimmed);
 
     writeTextFile(path, LineStore());

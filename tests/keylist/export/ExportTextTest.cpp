@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportTestGrid.h"
+#include "SavedBytes.h"
 #include "keylist/ExportText.h"
 #include "platform/CodePage.h"
 
@@ -10,6 +11,7 @@ namespace tolvane::keylist {
 namespace {
 
 using test::fillGrid;
+using test::savedBytes;
 
 TEST(KeyLine, JoinsStrippedCellsWithHyphens) {
     struct Case {
