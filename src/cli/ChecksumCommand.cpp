@@ -47,11 +47,7 @@ int runChecksum(const std::vector<std::string>& args) {
             status = kExitNo;
         }
     }
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "tolvane-cli checksum: cannot write the output\n");
-        return kExitError;
-    }
-    return status;
+    return status;  // the write itself is checked by main
 }
 
 const CommandRegistration registration("checksum", "checksum FILE...         SHA-256 of each file, as sha256sum prints it",

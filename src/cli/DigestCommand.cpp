@@ -47,7 +47,7 @@ int runDigest(const std::vector<std::string>& args) {
     platform::appendAnsiFromUtf8(id, idAnsi);
     const std::string line = digest::entryDigestAnsi(keyAnsi, idAnsi) + "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+    return kExitOk;  // the write itself is checked by main
 }
 
 const CommandRegistration registration("digest",

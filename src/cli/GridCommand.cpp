@@ -17,8 +17,6 @@
 namespace tolvane::cli {
 namespace {
 
-bool special(char ch) { return ch == '\\' || ch == '\t' || ch == '\r' || ch == '\n'; }
-
 // The output in one buffer written out whenever it fills.
 class Output {
 public:
@@ -45,7 +43,7 @@ public:
         if (text.size() <= kSize - used_) {
             char* out = buffer_.get() + used_;
             std::size_t i = 0;
-            while (i < text.size() && !special(text[i])) {
+            while (i < text.size() && !needsEscape(text[i])) {
                 out[i] = text[i];
                 ++i;
             }
@@ -97,7 +95,7 @@ int runGrid(const std::vector<std::string>& args) {
         out.put('\n');
     }
     out.flush();
-    return std::fflush(stdout) == 0 ? kExitOk : kExitError;
+    return kExitOk;  // the write itself is checked by main
 }
 
 const CommandRegistration kGrid("grid", "grid FILE   load FILE as \"Load CSV/TXT...\" does and print the grid", runGrid);

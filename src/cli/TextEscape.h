@@ -6,6 +6,9 @@
 
 namespace tolvane::cli {
 
+// True for the characters that appendEscaped writes as two.
+inline bool needsEscape(char ch) { return ch == '\\' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
 inline void appendEscaped(std::string_view text, std::string& out) {
     for (char ch : text) {
         switch (ch) {

@@ -32,6 +32,16 @@ void printHelp(std::FILE* to) {
     for (const auto& c : cmds) std::fprintf(to, "  %s\n", c.usage.c_str());
 }
 
+// `status`, unless standard output could not be written: a failed write
+// leaves the stream's error flag set even when the last flush succeeds.
+int checkedOutput(int status, const std::string& command) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "tolvane-cli %s: cannot write the output\n", command.c_str());
+        return tolvane::cli::kExitError;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,20 +53,22 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         printHelp(stdout);
-        return tolvane::cli::kExitOk;
+        return checkedOutput(tolvane::cli::kExitOk, name);
     }
     if (name == "--version") {
         std::printf("tolvane-cli 7.0\n");
-        return tolvane::cli::kExitOk;
+        return checkedOutput(tolvane::cli::kExitOk, name);
     }
     for (const auto& c : tolvane::cli::commands()) {
         if (c.name != name) continue;
+        int status = tolvane::cli::kExitError;
         try {
-            return c.run(std::vector<std::string>(argv + 2, argv + argc));
+            status = c.run(std::vector<std::string>(argv + 2, argv + argc));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return tolvane::cli::kExitError;
         }
+        return checkedOutput(status, name);  // every command's output is checked here
     }
     std::fprintf(stderr, "tolvane-cli: unknown command '%s' (try --help)\n", name.c_str());
     return tolvane::cli::kExitError;

@@ -36,5 +36,16 @@ TEST(GridCommand, MissingArgumentIsAUsageError) {
     EXPECT_NE(r.err.find("grid FILE"), std::string::npos);
 }
 
+TEST(GridCommand, AnOutputThatCannotBeWrittenIsAnError) {
+    // More than one output buffer, so the write fails before the last flush.
+    TempDir dir;
+    std::string keys;
+    for (int i = 0; i < 20000; ++i) keys += "KEY" + std::to_string(i) + "-ABCDE-FGHIJ\n";
+    writeFile(dir / "k.csv", keys);
+    const RunResult r = runCommand(shellQuote(cliPath()) + " grid " + shellQuote((dir / "k.csv").string()) + " >/dev/full");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tolvane-cli grid: cannot write the output\n");
+}
+
 }  // namespace
 }  // namespace tolvane::test
