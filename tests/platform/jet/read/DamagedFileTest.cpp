@@ -8,6 +8,7 @@
 #include "platform/jet/DataPage.h"
 #include "platform/jet/Database.h"
 #include "platform/jet/UsageMap.h"
+#include "ReadWholeDatabase.h"
 #include "support/TestPaths.h"
 
 namespace tolvane::jet {
@@ -18,23 +19,10 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-// Everything a reader does with a file: open, catalog, each table's count,
-// scan with values, and every index walk. Returns the first error, or "".
+// The first error of reading everything in `file`, or "".
 std::string readEverything(const std::filesystem::path& file) {
     try {
-        const Database db = Database::open(file.string());
-        for (const CatalogEntry& e : db.catalog()) {
-            if (!e.isTable()) continue;
-            const Table t = db.table(e.name);
-            t.countRows();
-            RowCursor c = t.cursor();
-            while (c.next()) c.values();
-            for (const Index& x : t.indexes()) {
-                IndexWalk w = t.walkIndex(x.name);
-                while (w.next()) {
-                }
-            }
-        }
+        readWholeDatabase(file.string());
         return "";
     } catch (const Error& e) {
         return e.what();

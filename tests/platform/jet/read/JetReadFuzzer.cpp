@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/jet/Database.h"
+#include "ReadWholeDatabase.h"
 
 using namespace tolvane::jet;
 
@@ -19,26 +19,6 @@ const std::string& scratchPath() {
     return path;
 }
 
-void readEverything(const std::string& path) {
-    const Database db = Database::open(path);
-    for (const CatalogEntry& e : db.catalog()) {
-        if (!e.isTable()) continue;
-        try {
-            const Table t = db.table(e.name);
-            t.countRows();
-            RowCursor c = t.cursor();
-            while (c.next()) c.values();
-            for (const Index& x : t.indexes()) {
-                IndexWalk w = t.walkIndex(x.name);
-                while (w.next()) {
-                }
-            }
-        } catch (const tolvane::Error&) {
-            // One damaged table must not hide the others from the fuzzer.
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     try {
-        readEverything(scratchPath());
+        // One damaged table must not hide the others from the fuzzer.
+        readWholeDatabase(scratchPath(), [](const tolvane::Error&) {});
     } catch (const tolvane::Error&) {
     }
     return 0;
