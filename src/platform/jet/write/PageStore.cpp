@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,10 +34,20 @@ PageStore::PageStore(const std::filesystem::path& path) : path_(path) {
     inode_ = st.st_ino;
     pageCount_ = committedPageCount_ = diskPageCount_ = static_cast<std::uint32_t>(st.st_size / static_cast<off_t>(kPageSize));
     reservedBytes_ = static_cast<std::uint64_t>(st.st_size);
+    writer_ = std::make_unique<PageWriter>(fd_);
 }
 
 PageStore::~PageStore() {
+    writer_.reset();
     if (fd_ >= 0) ::close(fd_);  // without commit: an unclosed store keeps the last committed state
+}
+
+void PageStore::failIfAWriteFailed() const {
+    if (const int err = writer_ ? writer_->check() : 0) fail("Cannot write to file", err);
+}
+
+void PageStore::waitForWrites() {
+    if (const int err = writer_ ? writer_->drain() : 0) fail("Cannot write to file", err);
 }
 
 void PageStore::fail(const std::string& what, int err) const {
@@ -57,7 +66,11 @@ PageStore::Slot& PageStore::load(std::uint32_t page, bool fromDisk) {
         return it->second;
     }
     evictIfFull();
+    failIfAWriteFailed();
+    // An appended page on its way to the disk is read back only once it is there.
+    if (fromDisk && page >= committedPageCount_ && page < diskPageCount_ && writer_->holds(page)) waitForWrites();
     Slot slot;
+    if (spare_.empty()) writer_->takeSpares(spare_);
     if (!spare_.empty()) {
         slot.data = std::move(spare_.back());
         spare_.pop_back();
@@ -107,23 +120,27 @@ void PageStore::evictIfFull() {
     // go out in a few large writes; changed pages that existed at the last
     // commit stay until the next commit. Nothing leaves the cache before
     // it is written.
+    // The changed ones among them are appended pages, which the writer
+    // takes over with their buffers.
     std::vector<std::uint32_t> victims;
-    std::vector<PageData> dirty;
+    std::vector<PageWriter::Page> dirty;
     for (auto it = lru_.rbegin(); it != lru_.rend() && slots_.size() - victims.size() > kCapacity; ++it) {
         const Slot& s = slots_.at(*it);
         if (s.dirty && *it < committedPageCount_) continue;
         victims.push_back(*it);
-        if (s.dirty) dirty.push_back({*it, s.data.get()});
     }
-    std::sort(dirty.begin(), dirty.end(), [](const PageData& a, const PageData& b) { return a.page < b.page; });
-    writePages(dirty);
     forget();
     for (std::uint32_t victim : victims) {
         auto found = slots_.find(victim);
         lru_.erase(found->second.lru);
-        spare_.push_back(std::move(found->second.data));  // cache and spares together never outgrow the cache's peak
+        if (found->second.dirty) dirty.push_back({victim, std::move(found->second.data)});
+        else spare_.push_back(std::move(found->second.data));  // cache, spares and writer never outgrow the cache's peak by much
         slots_.erase(found);
     }
+    if (dirty.empty()) return;
+    std::sort(dirty.begin(), dirty.end(), [](const PageWriter::Page& a, const PageWriter::Page& b) { return a.number < b.number; });
+    diskPageCount_ = std::max(diskPageCount_, dirty.back().number + 1);
+    writer_->submit(std::move(dirty));
 }
 
 const std::uint8_t* PageStore::read(std::uint32_t page) { return load(page).data.get(); }
@@ -139,6 +156,7 @@ std::uint8_t* PageStore::markChanged(std::uint32_t page, Slot& s) {
 }
 
 void PageStore::reserve(std::uint32_t pages) {
+    failIfAWriteFailed();
     const std::uint64_t needed = (static_cast<std::uint64_t>(pageCount_) + pages) * kPageSize;
     if (needed <= reservedBytes_) return;
     if (needed > (std::uint64_t{2} << 30)) throw Error("The database \"" + path_.string() + "\" would exceed 2 GB");
@@ -161,6 +179,7 @@ void PageStore::reserve(std::uint32_t pages) {
 }
 
 void PageStore::growByWriting(std::uint64_t end) {
+    waitForWrites();
     static const std::uint8_t zeros[kPageSize] = {};
     for (std::uint64_t at = std::max<std::uint64_t>(reservedBytes_, diskPageCount_ * std::uint64_t{kPageSize}); at < end;
          at += kPageSize) {
@@ -178,43 +197,10 @@ std::uint32_t PageStore::append() {
     return page;
 }
 
-void PageStore::writePage(std::uint32_t page, const std::uint8_t* data) {
-    const off_t at = static_cast<off_t>(page) * static_cast<off_t>(kPageSize);
-    std::size_t done = 0;
-    while (done < kPageSize) {
-        const ssize_t n = ::pwrite(fd_, data + done, kPageSize - done, at + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("Cannot write to file", errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    diskPageCount_ = std::max(diskPageCount_, page + 1);
-}
-
-void PageStore::writePages(const std::vector<PageData>& pages) {
-    // Runs of consecutive pages go out in one pwritev each.
-    constexpr std::size_t kMaxRun = 256;
-    iovec parts[kMaxRun];
-    for (std::size_t i = 0; i < pages.size();) {
-        std::size_t n = 0;
-        while (i + n < pages.size() && n < kMaxRun && pages[i + n].page == pages[i].page + n) {
-            parts[n].iov_base = const_cast<std::uint8_t*>(pages[i + n].data);
-            parts[n].iov_len = kPageSize;
-            ++n;
-        }
-        const off_t at = static_cast<off_t>(pages[i].page) * static_cast<off_t>(kPageSize);
-        ssize_t done = 0;
-        do {
-            done = ::pwritev(fd_, parts, static_cast<int>(n), at);
-        } while (done < 0 && errno == EINTR);
-        if (done < 0) fail("Cannot write to file", errno);
-        // After a short write the rest goes page by page (which reports
-        // the reason if it fails again).
-        for (std::size_t k = static_cast<std::size_t>(done) / kPageSize; k < n; ++k) writePage(pages[i + k].page, pages[i + k].data);
-        diskPageCount_ = std::max(diskPageCount_, pages[i].page + static_cast<std::uint32_t>(n));
-        i += n;
-    }
+void PageStore::writePages(const std::vector<PageRef>& pages) {
+    if (pages.empty()) return;
+    if (const int err = writePageRuns(fd_, pages.data(), pages.size())) fail("Cannot write to file", err);
+    diskPageCount_ = std::max(diskPageCount_, pages.back().number + 1);
 }
 
 void PageStore::checkStillThere() const {
@@ -225,6 +211,7 @@ void PageStore::checkStillThere() const {
 
 void PageStore::commit() {
     if (fd_ < 0) return;
+    waitForWrites();
     checkStillThere();
     std::vector<std::uint32_t> dirty;
     for (auto& [page, slot] : slots_)
@@ -236,7 +223,7 @@ void PageStore::commit() {
     auto firstOld = std::partition(dirty.begin(), dirty.end(), [&](std::uint32_t p) { return p >= committedPageCount_; });
     const auto writeAll = [&](auto from, auto to) {
         std::sort(from, to);
-        std::vector<PageData> pages;
+        std::vector<PageRef> pages;
         for (auto it = from; it != to; ++it) pages.push_back({*it, slots_.at(*it).data.get()});
         writePages(pages);
         for (auto it = from; it != to; ++it) slots_.at(*it).dirty = false;
@@ -259,6 +246,7 @@ bool PageStore::wantsCommit() const { return heldBack_ > kCapacity / 2; }
 void PageStore::close() {
     if (fd_ < 0) return;
     commit();
+    writer_.reset();
     ::close(fd_);
     fd_ = -1;
     forget();

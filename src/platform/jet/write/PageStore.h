@@ -17,7 +17,12 @@
 //    cuts the file back to exactly its pages.
 //  - A pointer returned by read()/write() stays valid for the next
 //    kCapacity - 1 page accesses.
+//  - Appended pages leave the cache through a PageWriter, which writes them
+//    on its own thread; a page it still holds is never read back from the
+//    file, and commit() waits for all of them (and reports a failed write)
+//    before it writes anything that could refer to them.
 #include "platform/jet/write/Bytes.h"
+#include "platform/jet/write/PageWriter.h"
 
 #include <filesystem>
 #include <list>
@@ -68,16 +73,13 @@ private:
     Slot& load(std::uint32_t page, bool fromDisk = true);
     std::uint8_t* markChanged(std::uint32_t page, Slot& slot);
     void evictIfFull();
-    void writePage(std::uint32_t page, const std::uint8_t* data);
-    struct PageData {
-        std::uint32_t page;
-        const std::uint8_t* data;
-    };
     // Writes the pages (ascending) with one call per run of consecutive pages.
-    void writePages(const std::vector<PageData>& pages);
+    void writePages(const std::vector<PageRef>& pages);
     void remember(std::uint32_t page, Slot& slot);
     void forget();
     [[noreturn]] void fail(const std::string& what, int err) const;
+    void failIfAWriteFailed() const;
+    void waitForWrites();
     void checkStillThere() const;
     void growByWriting(std::uint64_t end);
 
@@ -97,6 +99,7 @@ private:
     std::uint32_t lastPage_ = kNoPage;
     Slot* lastSlot_ = nullptr;
     std::vector<std::unique_ptr<std::uint8_t[]>> spare_;  // buffers of evicted pages, for reuse
+    std::unique_ptr<PageWriter> writer_;                  // writes evicted appended pages
 };
 
 }  // namespace tolvane::jet::write

@@ -127,6 +127,30 @@ TEST(Insert, GrowsTheIndexTreesAndMaps) {
     }
 }
 
+// Enough rows that the first pages have left the cache for the disk while
+// the connection is still open: they read back, and change, as written.
+TEST(Insert, EarlyRowsAreFoundAndDeletedBeforeTheClose) {
+    test::TempDir dir;
+    const auto path = newRegistrationFile(dir);
+    const long n = 120000;
+    {
+        auto db = DatabaseWriter::open(path);
+        auto& t = db->table("Hash");
+        for (long i = 1; i <= n; ++i) t.insertRow({{"SerialHash", digestLike(i)}});
+        for (long i : {1L, 2L, 777L}) {
+            const auto at = t.findFirst("SerialHash", digestLike(i));
+            ASSERT_TRUE(at.has_value()) << i;
+            t.deleteRow(*at);
+        }
+        EXPECT_FALSE(t.findFirst("SerialHash", digestLike(777)).has_value());
+        db->close();
+    }
+    const Contents c = readBack(path);
+    ASSERT_EQ(c.rows.size(), static_cast<std::size_t>(n - 3));
+    EXPECT_EQ(c.rows.front(), std::make_pair(3, digestLike(3)));
+    EXPECT_EQ(c.rows.back(), std::make_pair(int(n), digestLike(n)));
+}
+
 TEST(Delete, RemovesRowsAtTheEndsAndInTheMiddle) {
     test::TempDir dir;
     const auto path = newRegistrationFile(dir);
