@@ -4,16 +4,24 @@
 // hashing and inserting, bytes of file per row, peak memory at a tenth of
 // the rows and at the end, and the time to count the rows and to find the
 // last digest in the finished file with the engine.
+//
+// Digests are made as the registration-file writer makes them (one reused
+// hasher writing hex characters in place), both for the floor and for the
+// rows. Rows are hashed a block of 256 at a time and then inserted, as that
+// writer does; the same rows hashed and inserted one by one are timed too,
+// into a scratch file.
 #include "digest/sha2.h"
 #include "platform/jet/write/DatabaseCreator.h"
 #include "platform/jet/write/DatabaseWriter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -45,6 +53,62 @@ std::string keyText(long i) {
     return buf;
 }
 
+constexpr std::size_t kHex = tolvane::digest::kSha512HexLength;
+
+constexpr long kRowsPerBlock = 256;
+
+struct Run {
+    double seconds = 0;
+    double cpu = 0;
+    double system = 0;
+    double closeSeconds = 0;
+    long peakAtTenth = 0;
+    long peakAtEnd = 0;
+    std::string last;
+};
+
+// Hashes and inserts `rows` rows into a new registration file at `path`,
+// hashing `block` rows before inserting them.
+Run hashAndInsert(const std::string& path, long rows, long block) {
+    {
+        const auto bytes = tolvane::jet::write::newRegistrationDatabase();
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Run r;
+    const double cpu0 = cpuSeconds();
+    const double system0 = systemSeconds();
+    const auto t0 = Clock::now();
+    {
+        auto db = tolvane::jet::DatabaseWriter::open(path);
+        auto& hash = db->table("Hash");
+        tolvane::digest::Sha512Hasher hasher;
+        std::vector<char> digests(static_cast<std::size_t>(block) * kHex);
+        // One row of values, refilled for every insert, as a caller writing
+        // many rows would keep it.
+        tolvane::jet::ColumnValues row{{"SerialHash", ""}};
+        for (long first = 1; first <= rows; first += block) {
+            const long n = std::min(block, rows - first + 1);
+            for (long k = 0; k < n; ++k)
+                hasher.hexInto(keyText(first + k), "FullVersion", digests.data() + static_cast<std::size_t>(k) * kHex);
+            for (long k = 0; k < n; ++k) {
+                row[0].second.assign(digests.data() + static_cast<std::size_t>(k) * kHex, kHex);
+                hash.insertRow(row);
+                if (first + k == rows / 10) r.peakAtTenth = peakKiB();
+            }
+        }
+        r.last = row[0].second;
+        const auto c0 = Clock::now();
+        db->close();
+        r.closeSeconds = seconds(c0);
+    }
+    r.seconds = seconds(t0);
+    r.cpu = cpuSeconds() - cpu0;
+    r.system = systemSeconds() - system0;
+    r.peakAtEnd = peakKiB();
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,40 +122,23 @@ int main(int argc, char** argv) {
     const double hashCpu0 = cpuSeconds();
     auto t0 = Clock::now();
     std::size_t sink = 0;
-    for (long i = 1; i <= rows; ++i) sink += tolvane::digest::entryDigestAnsi(keyText(i), "FullVersion")[7];
+    {
+        tolvane::digest::Sha512Hasher hasher;
+        char hex[kHex];
+        for (long i = 1; i <= rows; ++i) {
+            hasher.hexInto(keyText(i), "FullVersion", hex);
+            sink += static_cast<unsigned char>(hex[7]);
+        }
+    }
     const double hashSeconds = seconds(t0);
     const double hashCpu = cpuSeconds() - hashCpu0;
 
-    {
-        const auto bytes = tolvane::jet::write::newRegistrationDatabase();
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    long peakAtTenth = 0;
-    std::string last;
-    double closeSeconds = 0;
-    const double cpu0 = cpuSeconds();
-    const double system0 = systemSeconds();
-    t0 = Clock::now();
-    {
-        auto db = tolvane::jet::DatabaseWriter::open(path);
-        auto& hash = db->table("Hash");
-        // One row of values, refilled for every insert, as a caller writing
-        // many rows would keep it.
-        tolvane::jet::ColumnValues row{{"SerialHash", ""}};
-        for (long i = 1; i <= rows; ++i) {
-            row[0].second = tolvane::digest::entryDigestAnsi(keyText(i), "FullVersion");
-            hash.insertRow(row);
-            if (i == rows / 10) peakAtTenth = peakKiB();
-        }
-        last = row[0].second;
-        const auto c0 = Clock::now();
-        db->close();
-        closeSeconds = seconds(c0);
-    }
-    const double writeSeconds = seconds(t0);
-    const double writeCpu = cpuSeconds() - cpu0;
-    const double writeSystem = systemSeconds() - system0;
+    // The blocked run first, so that the memory figures are its own; the
+    // row-by-row run writes a scratch file.
+    const Run blocked = hashAndInsert(path, rows, kRowsPerBlock);
+    const std::string scratch = path + ".row-by-row";
+    const Run oneByOne = hashAndInsert(scratch, rows, 1);
+    std::filesystem::remove(scratch);
     const auto size = std::filesystem::file_size(path);
 
     t0 = Clock::now();
@@ -101,7 +148,7 @@ int main(int argc, char** argv) {
         auto db = tolvane::jet::DatabaseWriter::open(path);
         auto& hash = db->table("Hash");
         counted = hash.rowCount();
-        found = hash.findFirst("SerialHash", last).has_value();
+        found = hash.findFirst("SerialHash", blocked.last).has_value();
         db->close();
     }
     const double findSeconds = seconds(t0);
@@ -109,17 +156,21 @@ int main(int argc, char** argv) {
     std::printf("rows                      %ld\n", rows);
     std::printf("hashing alone             %.0f rows/s (%.3f s; processor time %.3f s = %.0f rows/s)\n", rows / hashSeconds,
                 hashSeconds, hashCpu, rows / hashCpu);
-    std::printf("hash + insert (engine)    %.0f rows/s (%.3f s), %.2fx the hashing time\n", rows / writeSeconds,
-                writeSeconds, writeSeconds / hashSeconds);
+    std::printf("hash + insert (engine)    %.0f rows/s (%.3f s), %.2fx the hashing time\n", rows / blocked.seconds,
+                blocked.seconds, blocked.seconds / hashSeconds);
     std::printf("  of which close (sync)   %.3f s; processor time %.3f s (system %.3f s) = %.0f rows/s, %.2fx the hashing's\n",
-                closeSeconds, writeCpu, writeSystem, rows / writeCpu, writeCpu / hashCpu);
+                blocked.closeSeconds, blocked.cpu, blocked.system, rows / blocked.cpu, blocked.cpu / hashCpu);
+    std::printf("row by row (blocks of 1)  %.0f rows/s (%.3f s), %.2fx the hashing time; processor time %.3f s, %.2fx\n",
+                rows / oneByOne.seconds, oneByOne.seconds, oneByOne.seconds / hashSeconds, oneByOne.cpu,
+                oneByOne.cpu / hashCpu);
     std::printf("file                      %llu bytes, %.1f bytes/row, %llu pages\n",
                 static_cast<unsigned long long>(size), static_cast<double>(size) / static_cast<double>(rows),
                 static_cast<unsigned long long>(size / 4096));
-    std::printf("peak memory               %ld KiB after %ld rows, %ld KiB after %ld rows\n", peakAtTenth, rows / 10,
-                peakKiB(), rows);
+    std::printf("peak memory               %ld KiB after %ld rows, %ld KiB after %ld rows\n", blocked.peakAtTenth,
+                rows / 10, blocked.peakAtEnd, rows);
     std::printf("engine count + find last  %u rows, last digest %s, %.3f s\n", counted, found ? "found" : "NOT FOUND",
                 findSeconds);
-    std::printf("last digest               %s\n", last.c_str());
-    return (found && counted == rows && sink != 1) ? 0 : 1;
+    std::printf("last digest               %s\n", blocked.last.c_str());
+    const bool rightDigest = blocked.last == tolvane::digest::entryDigestAnsi(keyText(rows), "FullVersion");
+    return (found && rightDigest && counted == rows && oneByOne.last == blocked.last && sink != 1) ? 0 : 1;
 }

@@ -43,6 +43,7 @@ private:
     std::string idAnsi_;
     std::string rowAnsi_;    // the row text of the current row, reused
     std::string statement_;  // the statement being built, reused
+    std::string digests_;    // the digests of the block of rows being written, back to back
     digest::Sha512Hasher hasher_;
 };
 
