@@ -71,6 +71,9 @@ struct Run {
 // hashing `block` rows before inserting them.
 Run hashAndInsert(const std::string& path, long rows, long block) {
     {
+        // A file left by an earlier run goes first: cutting it back would
+        // time the system's clean-up of its pages.
+        std::filesystem::remove(path);
         const auto bytes = tolvane::jet::write::newRegistrationDatabase();
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -119,19 +122,23 @@ int main(int argc, char** argv) {
     const std::string path = argv[1];
     const long rows = argc > 2 ? std::stol(argv[2]) : 1000000;
 
-    const double hashCpu0 = cpuSeconds();
-    auto t0 = Clock::now();
+    // The floor is the lowest of three runs, so that a burst of load on the
+    // machine cannot make it look slow (and the ratios good).
+    double hashSeconds = 1e9;
+    double hashCpu = 1e9;
     std::size_t sink = 0;
-    {
+    for (int turn = 0; turn < 3; ++turn) {
+        const double cpu0 = cpuSeconds();
+        const auto h0 = Clock::now();
         tolvane::digest::Sha512Hasher hasher;
         char hex[kHex];
         for (long i = 1; i <= rows; ++i) {
             hasher.hexInto(keyText(i), "FullVersion", hex);
             sink += static_cast<unsigned char>(hex[7]);
         }
+        hashSeconds = std::min(hashSeconds, seconds(h0));
+        hashCpu = std::min(hashCpu, cpuSeconds() - cpu0);
     }
-    const double hashSeconds = seconds(t0);
-    const double hashCpu = cpuSeconds() - hashCpu0;
 
     // The blocked run first, so that the memory figures are its own; the
     // row-by-row run writes a scratch file.
@@ -141,7 +148,7 @@ int main(int argc, char** argv) {
     std::filesystem::remove(scratch);
     const auto size = std::filesystem::file_size(path);
 
-    t0 = Clock::now();
+    const auto t0 = Clock::now();
     std::uint32_t counted = 0;
     bool found = false;
     {
