@@ -9,7 +9,7 @@
 // hasher writing hex characters in place), both for the floor and for the
 // rows. Rows are hashed a block of 256 at a time and then inserted, as that
 // writer does; the same rows hashed and inserted one by one are timed too,
-// into a scratch file.
+// into a scratch file. Every figure is the lowest of three runs.
 #include "digest/sha2.h"
 #include "platform/jet/write/DatabaseCreator.h"
 #include "platform/jet/write/DatabaseWriter.h"
@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -71,9 +72,11 @@ struct Run {
 // hashing `block` rows before inserting them.
 Run hashAndInsert(const std::string& path, long rows, long block) {
     {
-        // A file left by an earlier run goes first: cutting it back would
-        // time the system's clean-up of its pages.
+        // A file left by an earlier run goes first, and the system finishes
+        // freeing it before the clock starts, so that its clean-up is not
+        // timed as part of this run.
         std::filesystem::remove(path);
+        ::sync();
         const auto bytes = tolvane::jet::write::newRegistrationDatabase();
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -140,11 +143,27 @@ int main(int argc, char** argv) {
         hashCpu = std::min(hashCpu, cpuSeconds() - cpu0);
     }
 
-    // The blocked run first, so that the memory figures are its own; the
-    // row-by-row run writes a scratch file.
-    const Run blocked = hashAndInsert(path, rows, kRowsPerBlock);
+    // Each form runs three times and keeps its lowest times, as the floor
+    // does. The memory figures are the first blocked run's, which comes
+    // before any other; the row-by-row runs write a scratch file.
+    Run blocked;
+    Run oneByOne;
     const std::string scratch = path + ".row-by-row";
-    const Run oneByOne = hashAndInsert(scratch, rows, 1);
+    const auto keepLowest = [](Run& best, Run r, bool first) {
+        if (!first) {
+            r.seconds = std::min(r.seconds, best.seconds);
+            r.cpu = std::min(r.cpu, best.cpu);
+            r.system = std::min(r.system, best.system);
+            r.closeSeconds = std::min(r.closeSeconds, best.closeSeconds);
+            r.peakAtTenth = best.peakAtTenth;
+            r.peakAtEnd = best.peakAtEnd;
+        }
+        best = std::move(r);
+    };
+    for (int turn = 0; turn < 3; ++turn) {
+        keepLowest(blocked, hashAndInsert(path, rows, kRowsPerBlock), turn == 0);
+        keepLowest(oneByOne, hashAndInsert(scratch, rows, 1), turn == 0);
+    }
     std::filesystem::remove(scratch);
     const auto size = std::filesystem::file_size(path);
 

@@ -31,6 +31,7 @@ TIMEFORMAT='%R %U %S'
 for ((run = 1; run <= runs; run++)); do
   # The engine's figure: hashing and inserting the same number of rows directly.
   rm -f "$work/engine.mdb" "$work/window.mdb" "$work/cli.mdb"
+  sync  # the system frees the last turn's files now, not during the next
   out="$("$build/bin/jet_write" "$work/engine.mdb" "$rows")"
   engine="$(lowest "$(echo "$out" | sed -n 's/^hash + insert (engine) .*(\([0-9.]*\) s).*/\1/p')" "$engine")"
   engine_cpu="$(lowest "$(echo "$out" | sed -n 's/^  of which close.*processor time \([0-9.]*\) s.*/\1/p')" "$engine_cpu")"
