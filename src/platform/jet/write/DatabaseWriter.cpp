@@ -16,8 +16,11 @@ namespace {
 constexpr std::uint32_t kCatalogTdef = 2;
 constexpr std::uint32_t kTablesContainer = 0x0F000001;
 
+// Folds ASCII letters only, the same in every locale; the other bytes of a
+// UTF-8 name stay as they are.
 std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
 }
 
@@ -69,14 +72,23 @@ std::vector<std::string> DatabaseWriter::tableNames() {
 }
 
 TableWriter& DatabaseWriter::table(const std::string& name) {
+    // Statements name the same table row after row.
+    if (lastTable_ && name == lastName_) return *lastTable_;
     const std::string key = lower(name);
     auto it = tables_.find(key);
-    if (it != tables_.end()) return *it->second;
-    for (const auto& e : userTables()) {
-        if (lower(e.name) != key) continue;
-        auto t = std::make_unique<TableWriter>(*store_, *maps_, e.name, e.tdefPage);
-        t->setCommitter([this] { commit(); });
-        return *tables_.emplace(key, std::move(t)).first->second;
+    if (it == tables_.end()) {
+        for (const auto& e : userTables()) {
+            if (lower(e.name) != key) continue;
+            auto t = std::make_unique<TableWriter>(*store_, *maps_, e.name, e.tdefPage);
+            t->setCommitter([this] { commit(); });
+            it = tables_.emplace(key, std::move(t)).first;
+            break;
+        }
+    }
+    if (it != tables_.end()) {
+        lastName_ = name;
+        lastTable_ = it->second.get();
+        return *lastTable_;
     }
     throw Error("The database \"" + path_.string() + "\" has no table " + name);
 }
@@ -90,6 +102,7 @@ void DatabaseWriter::commit() {
 void DatabaseWriter::close() {
     if (!isOpen()) return;
     for (auto& [name, t] : tables_) t->flush();
+    lastTable_ = nullptr;
     tables_.clear();
     store_->close();
 }

@@ -133,6 +133,8 @@ private:
     std::unique_ptr<write::PageStore> store_;
     std::unique_ptr<write::UsageMaps> maps_;
     std::map<std::string, std::unique_ptr<TableWriter>> tables_;
+    std::string lastName_;                 // the name table() was asked for last,
+    TableWriter* lastTable_ = nullptr;     // and what it found
 };
 
 // The agreed entry points.

@@ -209,6 +209,7 @@ TEST(Statement, ExecutesInsertsAndRefusesEverythingElse) {
     const std::string digest(128, 'f');
     executeStatement(*db, "Insert into Hash(SerialHash) values ('" + digest + "');");
     executeStatement(*db, "  INSERT INTO [Hash] ( [SerialHash] ) VALUES ( 'it''s' ) ");
+    executeStatement(*db, "insert into HASH(serialhash) values ('')");  // names in any case
     for (const std::string bad : {
              "SELECT * FROM Hash",
              "DELETE FROM Hash",
@@ -224,5 +225,5 @@ TEST(Statement, ExecutesInsertsAndRefusesEverythingElse) {
         EXPECT_THROW(executeStatement(*db, bad), Error) << bad;
     db->close();
     const Contents c = readBack(path);
-    EXPECT_EQ(c.rows, (std::vector<std::pair<int, std::string>>{{1, digest}, {2, "it's"}}));
+    EXPECT_EQ(c.rows, (std::vector<std::pair<int, std::string>>{{1, digest}, {2, "it's"}, {3, ""}}));
 }
