@@ -18,7 +18,8 @@
 //    need); a refused operation leaves the database as it was.
 //  - Appended pages that leave the cache are written on the store's writer
 //    thread; a write that failed there is raised by the next operation,
-//    before it changes anything, or by the commit.
+//    before it changes anything, or by the commit, and from then on no
+//    commit succeeds: the file keeps the database of the last commit.
 //  - A failed commit raises tolvane::Error with the system's reason; the file
 //    then still holds the database as of the previous commit (appended pages
 //    beyond it are harmless: nothing refers to them).

@@ -66,9 +66,13 @@ PageStore::Slot& PageStore::load(std::uint32_t page, bool fromDisk) {
         return it->second;
     }
     evictIfFull();
-    failIfAWriteFailed();
-    // An appended page on its way to the disk is read back only once it is there.
-    if (fromDisk && page >= committedPageCount_ && page < diskPageCount_ && writer_->holds(page)) waitForWrites();
+    if (fromDisk && page >= committedPageCount_ && page < diskPageCount_) {
+        // An appended page that left the cache is read back only once the
+        // writer has it on disk, and not at all if a write failed (it may
+        // be that page).
+        if (writer_->holds(page)) waitForWrites();
+        failIfAWriteFailed();
+    }
     Slot slot;
     if (spare_.empty()) writer_->takeSpares(spare_);
     if (!spare_.empty()) {
@@ -156,7 +160,13 @@ std::uint8_t* PageStore::markChanged(std::uint32_t page, Slot& s) {
 }
 
 void PageStore::reserve(std::uint32_t pages) {
+    // Operations reserve before they change anything: the place to learn of
+    // a write that failed on the writer's thread.
     failIfAWriteFailed();
+    growFor(pages);
+}
+
+void PageStore::growFor(std::uint32_t pages) {
     const std::uint64_t needed = (static_cast<std::uint64_t>(pageCount_) + pages) * kPageSize;
     if (needed <= reservedBytes_) return;
     if (needed > (std::uint64_t{2} << 30)) throw Error("The database \"" + path_.string() + "\" would exceed 2 GB");
@@ -179,7 +189,8 @@ void PageStore::reserve(std::uint32_t pages) {
 }
 
 void PageStore::growByWriting(std::uint64_t end) {
-    waitForWrites();
+    // From the end of what the disk holds or will hold: the pages handed to
+    // the writer all lie below diskPageCount_.
     static const std::uint8_t zeros[kPageSize] = {};
     for (std::uint64_t at = std::max<std::uint64_t>(reservedBytes_, diskPageCount_ * std::uint64_t{kPageSize}); at < end;
          at += kPageSize) {
@@ -190,7 +201,7 @@ void PageStore::growByWriting(std::uint64_t end) {
 }
 
 std::uint32_t PageStore::append() {
-    reserve(1);
+    growFor(1);  // space only: part-way through an operation, a failed background write waits for the commit
     const std::uint32_t page = pageCount_++;
     Slot& s = load(page);  // beyond what the disk holds: starts zero-filled
     s.dirty = true;

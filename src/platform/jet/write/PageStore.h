@@ -62,6 +62,10 @@ public:
     void commit();
     void close();  // commit, then release the file; idempotent
     bool wantsCommit() const;  // many changed pages are held back
+    // Raises the error of a write that failed on the writer's thread. Every
+    // operation learns of it here (or in reserve()) before it changes
+    // anything; once it is raised, no later commit succeeds.
+    void failIfAWriteFailed() const;
     bool isOpen() const { return fd_ >= 0; }
 
 private:
@@ -78,9 +82,9 @@ private:
     void remember(std::uint32_t page, Slot& slot);
     void forget();
     [[noreturn]] void fail(const std::string& what, int err) const;
-    void failIfAWriteFailed() const;
     void waitForWrites();
     void checkStillThere() const;
+    void growFor(std::uint32_t pages);  // reserve() without the check for failed writes
     void growByWriting(std::uint64_t end);
 
     std::filesystem::path path_;

@@ -299,6 +299,7 @@ std::optional<RowLocation> TableWriter::findFirst(const std::string& column, con
 }
 
 void TableWriter::deleteRow(RowLocation at) {
+    store_.failIfAWriteFailed();
     if (at.page >= store_.pageCount() || !isTablePage(store_.read(at.page)))
         throw Error("Page " + std::to_string(at.page) + " holds no rows of table " + name_);
     const std::uint8_t* p = store_.read(at.page);
