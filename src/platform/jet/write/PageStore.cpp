@@ -122,10 +122,9 @@ void PageStore::evictIfFull() {
     if (slots_.size() < kCapacity + kEvictBatch) return;
     // Oldest first, a batch at a time, so that the changed pages among them
     // go out in a few large writes; changed pages that existed at the last
-    // commit stay until the next commit. Nothing leaves the cache before
-    // it is written.
-    // The changed ones among them are appended pages, which the writer
-    // takes over with their buffers.
+    // commit stay until the next commit. The changed pages that go are
+    // therefore appended ones: the writer takes them over with their
+    // buffers, and until it has written them it holds them (load() waits).
     std::vector<std::uint32_t> victims;
     std::vector<PageWriter::Page> dirty;
     for (auto it = lru_.rbegin(); it != lru_.rend() && slots_.size() - victims.size() > kCapacity; ++it) {

@@ -59,8 +59,8 @@ void PageWriter::run() {
         writingFirst_ = job.front().number;
         writingLast_ = job.back().number;
         lock.unlock();
-        // After a failure nothing more is written: the owner learns of it
-        // before its next commit and the pages queued behind are moot.
+        // After a failure nothing more is written: no commit can follow it,
+        // so the pages queued behind are moot.
         if (error_.load() == 0) {
             std::vector<PageRef> refs;
             refs.reserve(job.size());
