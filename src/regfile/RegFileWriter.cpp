@@ -15,7 +15,8 @@ constexpr std::string_view kInsertTail = "');";
 
 // Rows are hashed a block at a time and then inserted: each of the two
 // loops then keeps its code and data in the processor's caches, which
-// alternating row by row does not (about a fifth faster end to end).
+// alternating row by row does not (in the engine's benchmark, a quarter
+// less time end to end).
 constexpr int kRowsPerBlock = 256;
 
 }  // namespace
