@@ -45,8 +45,8 @@ Bytes encodeRow(const TableSpec& t, const RowValues& values) {
     std::vector<ValueView> views(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         if (values[i]) views[i] = {values[i]->data(), values[i]->size(), true};
-    Bytes row;
-    encodeRowInto(t, layout, views.data(), row);
+    Bytes row(encodedRowLength(t, layout, views.data()));
+    writeRow(t, layout, views.data(), row.data(), row.size());
     return row;
 }
 
@@ -102,12 +102,6 @@ void writeRow(const TableSpec& t, const RowLayout& layout, const ValueView* valu
         putU16(out + at, static_cast<std::uint32_t>(at));  // end of data
         putU16(table + 2, static_cast<std::uint32_t>(varCount));
     }
-}
-
-void encodeRowInto(const TableSpec& t, const RowLayout& layout, const ValueView* values, Bytes& row) {
-    const std::size_t length = encodedRowLength(t, layout, values);
-    row.resize(length);
-    writeRow(t, layout, values, row.data(), length);
 }
 
 RowValues decodeRow(const TableSpec& t, const std::uint8_t* row, std::size_t length) {

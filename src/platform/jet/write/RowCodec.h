@@ -34,13 +34,11 @@ struct RowLayout {
 // Raises an Error for a damaged column layout.
 RowLayout rowLayout(const TableSpec& table);
 
-// Encodes a row of layout.columnCount values into `out` (its bytes
-// replaced); the same bytes as encodeRow().
-void encodeRowInto(const TableSpec& table, const RowLayout& layout, const ValueView* values, Bytes& out);
-// The two halves of encodeRowInto(), for a caller that places the row
-// straight into a page: the row's length, which raises the Errors (a value
-// too long for its column, a row too long for a page), and the writing of
-// exactly that many bytes at `out`, which cannot fail.
+// Encoding a row of layout.columnCount values in two halves, for a caller
+// that places the row straight into a page (encodeRow() makes the same
+// bytes): the row's length, which raises the Errors (a value too long for
+// its column, a row too long for a page), and the writing of exactly that
+// many bytes at `out`, which cannot fail.
 std::size_t encodedRowLength(const TableSpec& table, const RowLayout& layout, const ValueView* values);
 void writeRow(const TableSpec& table, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length);
 RowValues decodeRow(const TableSpec& table, const std::uint8_t* row, std::size_t length);

@@ -92,20 +92,10 @@ std::string ucs2ToUtf8(const std::uint8_t* data, std::size_t bytes) {
     return out;
 }
 
-Bytes encodeTextValue(const std::string& utf8, bool compressionAllowed) {
-    // Plain ASCII (every digest) needs no decoding.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; })) {
-        if (compressionAllowed && utf8.size() > 2 && utf8.size() <= 1024) {
-            Bytes out(utf8.size() + 2);
-            out[0] = 0xFF;
-            out[1] = 0xFE;
-            std::memcpy(out.data() + 2, utf8.data(), utf8.size());
-            return out;
-        }
-        Bytes out(utf8.size() * 2, 0);
-        for (std::size_t i = 0; i < utf8.size(); ++i) out[2 * i] = static_cast<std::uint8_t>(utf8[i]);
-        return out;
-    }
+namespace {
+
+// Text with some character beyond ASCII.
+Bytes encodeNonAsciiTextValue(const std::string& utf8, bool compressionAllowed) {
     const std::u32string chars = decodeUtf8(utf8);
     bool compressible = compressionAllowed && chars.size() > 2 && chars.size() <= 1024;
     for (char32_t c : chars)
@@ -113,6 +103,14 @@ Bytes encodeTextValue(const std::string& utf8, bool compressionAllowed) {
     if (!compressible) return utf8ToUcs2(utf8);
     Bytes out{0xFF, 0xFE};
     for (char32_t c : chars) out.push_back(static_cast<std::uint8_t>(c));
+    return out;
+}
+
+}  // namespace
+
+Bytes encodeTextValue(const std::string& utf8, bool compressionAllowed) {
+    Bytes out;
+    encodeTextValueInto(out, utf8, compressionAllowed);
     return out;
 }
 
@@ -139,7 +137,7 @@ std::size_t encodeTextValueInto(Bytes& out, std::string_view utf8, bool compress
     const auto* in = reinterpret_cast<const std::uint8_t*>(utf8.data());
     if (!plainAscii(in, n)) {
         const std::string text(utf8);
-        out = encodeTextValue(text, compressionAllowed);
+        out = encodeNonAsciiTextValue(text, compressionAllowed);
         return ucs2Length(text);
     }
     if (compressionAllowed && n > 2 && n <= 1024) {
