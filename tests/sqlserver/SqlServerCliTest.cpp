@@ -52,6 +52,16 @@ TEST(SqlServerCli, ErrorsExitTwoWithoutShowingThePassword) {
     EXPECT_EQ(down.status, 2);
     EXPECT_FALSE(down.err.empty());
     EXPECT_EQ(down.err.find(kPgPassword.toStdString()), std::string::npos) << down.err;
+
+    // SQL Server cannot run here: FreeTDS's own refusal, once, and nothing
+    // of any other layer on standard error.
+    const RunResult tds =
+        cli("add --connection 'DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1;DATABASE=keys;UID=sa;PWD=Secr3t' K");
+    EXPECT_EQ(tds.status, 2);
+    EXPECT_NE(tds.err.find("Unable to connect"), std::string::npos) << tds.err;
+    EXPECT_EQ(tds.err.find("Secr3t"), std::string::npos) << tds.err;
+    for (const QString& line : QString::fromStdString(tds.err).split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("[FreeTDS]"))) << tds.err;
 }
 
 TEST(SqlServerCli, ConnectsThroughADataSourceName) {
