@@ -84,14 +84,14 @@ void EntryDigestSet::reserve(std::size_t count) {
 
 void EntryDigestSet::grow() {
     // At most half full, so that probes stay short.
-    std::vector<std::uint32_t> slots(std::max<std::size_t>(1024, slots_.size() * 2), 0);
-    const std::size_t mask = slots.size() - 1;
+    std::vector<std::uint32_t> table(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+    const std::size_t mask = table.size() - 1;
     for (std::size_t k = 0; k < digests_.size(); ++k) {
         std::size_t i = slotOf(digests_[k], mask);
-        while (slots[i] != 0) i = (i + 1) & mask;
-        slots[i] = static_cast<std::uint32_t>(k + 1);
+        while (table[i] != 0) i = (i + 1) & mask;
+        table[i] = static_cast<std::uint32_t>(k + 1);
     }
-    slots_.swap(slots);
+    slots_.swap(table);
 }
 
 }  // namespace tolvane::regfile

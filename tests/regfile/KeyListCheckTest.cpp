@@ -25,13 +25,6 @@ namespace {
 
 namespace text = regfile::text;
 
-// A registration file holding the entry digest of each key, in order
-// (repeats included), written as create writes them.
-void writeRegFile(const std::filesystem::path& file, const std::vector<QString>& keys, const QString& id) {
-    regfile::writeTemplate(qpath(file));
-    for (const QString& key : keys) regfile::addEntry(qpath(file), digestOf(key, id));
-}
-
 keylist::KeyGrid loadKeys(const std::filesystem::path& file, const std::string& text) {
     writeFile(file, text);
     keylist::KeyGrid grid;
@@ -39,10 +32,35 @@ keylist::KeyGrid loadKeys(const std::filesystem::path& file, const std::string& 
     return grid;
 }
 
+// Writes every row of `grid` into `file` as create and append do, or with
+// known keys skipped as --skip-existing does; returns the rows skipped.
+std::int64_t writeGrid(const keylist::KeyGrid& grid, const std::filesystem::path& file, const QString& id,
+                       bool skipKnown) {
+    regfile::EntryDigestSet known;
+    if (skipKnown) known = regfile::EntryDigestSet::readFile(qpath(file));
+    regfile::StoreConnection connection;
+    regfile::StoreCommand command(connection);
+    connection.setConnectionString(regfile::ConnectionString::forFile(qpath(file)));
+    regfile::RegFileWriter writer(command, id);
+    if (skipKnown) writer.skipKnown(known);
+    writer.writeRows(grid, {});
+    connection.close();
+    return writer.skipped();
+}
+
+// A new registration file holding the entry digest of each key, in order
+// (repeats included).
+void writeRegFile(const std::filesystem::path& file, const std::vector<QString>& keys, const QString& id) {
+    regfile::writeTemplate(qpath(file));
+    std::string list;
+    for (const QString& key : keys) list += key.toStdString() + "\r\n";
+    writeGrid(loadKeys(file.parent_path() / "written.txt", list), file, id, false);
+}
+
 TEST(EntryDigestSet, HoldsEachDigestOfTheFileOnceAndNothingElse) {
     TempDir dir;
     const auto file = dir / "reg.mdb";
-    writeRegFile(file, {"K1", "K2", "K3"}, "FullVersion");
+    writeRegFile(file, {"K1", "K2", "K3", "K2"}, "FullVersion");
     regfile::addEntry(qpath(file), "not a digest");
     std::string upper = digestOf("K4", "FullVersion");
     for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -99,31 +117,18 @@ TEST(KeyListCheck, GeneratedKeysAvoidTheFileWithTheIdTrimmed) {
     }
 }
 
-// Writes `grid` into `file` with known keys skipped, as append --skip-existing does.
-std::int64_t writeSkippingKnown(const keylist::KeyGrid& grid, const std::filesystem::path& file, const QString& id) {
-    auto known = regfile::EntryDigestSet::readFile(qpath(file));
-    regfile::StoreConnection connection;
-    regfile::StoreCommand command(connection);
-    connection.setConnectionString(regfile::ConnectionString::forFile(qpath(file)));
-    regfile::RegFileWriter writer(command, id);
-    writer.skipKnown(known);
-    writer.writeRows(grid, {});
-    connection.close();
-    return writer.skipped();
-}
-
 TEST(RegFileWriter, SkipsKeysOfTheFileAndRepeatsOfTheList) {
     TempDir dir;
     const auto file = dir / "reg.mdb";
     writeRegFile(file, {"K1", "K2", "K2"}, "FullVersion");
     const auto keys = loadKeys(dir / "keys.txt", "K3\r\nK1\r\nK3\r\nK4\r\nK2\r\nK4\r\n");
-    EXPECT_EQ(writeSkippingKnown(keys, file, QStringLiteral("FullVersion")), 4);
+    EXPECT_EQ(writeGrid(keys, file, QStringLiteral("FullVersion"), true), 4);
     EXPECT_EQ(exportedDigests(file),
               (std::vector<std::string>{digestOf("K1", "FullVersion"), digestOf("K2", "FullVersion"),
                                         digestOf("K2", "FullVersion"), digestOf("K3", "FullVersion"),
                                         digestOf("K4", "FullVersion")}));
     // Once more: everything is there.
-    EXPECT_EQ(writeSkippingKnown(keys, file, QStringLiteral("FullVersion")), 6);
+    EXPECT_EQ(writeGrid(keys, file, QStringLiteral("FullVersion"), true), 6);
     EXPECT_EQ(mdbCount(file), 5);
 }
 
