@@ -1,6 +1,8 @@
 // tolvane-cli subcommands for registration files: create and append write a
 // key list the way the create/append window does; count, find, add and
 // delete work on single entries the way the entry editing window does.
+// With --skip-existing, create and append write only keys whose entry is
+// neither in the file nor written earlier in the same run.
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
@@ -14,6 +16,7 @@
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
 #include "platform/Error.h"
+#include "regfile/EntryDigestSet.h"
 #include "regfile/EntryEditor.h"
 #include "regfile/Messages.h"
 #include "regfile/RegFileWriter.h"
@@ -33,12 +36,13 @@ struct Arguments {
     std::vector<QString> positional;
     QString id = QString::fromLatin1(kDefaultId);
     bool force = false;
+    bool skipExisting = false;
 };
 
 // Positional arguments and the options a subcommand allows; tolvane::Error
 // with a usage line for anything else.
 Arguments parse(const std::vector<std::string>& args, std::size_t positionalCount, bool allowForce,
-                const std::string& usage) {
+                const std::string& usage, bool allowSkipExisting = false) {
     Arguments a;
     auto fail = [&]() { throw Error("usage: tolvane-cli " + usage); };
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -50,6 +54,8 @@ Arguments parse(const std::vector<std::string>& args, std::size_t positionalCoun
             a.id = QString::fromLocal8Bit(arg.substr(5));
         } else if (allowForce && arg == "--force") {
             a.force = true;
+        } else if (allowSkipExisting && arg == "--skip-existing") {
+            a.skipExisting = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
             fail();
         } else {
@@ -68,12 +74,16 @@ int refuse(const QString& message) {
 }
 
 // Writes every data row of `grid` through a connection of its own, with a
-// running count on stderr when a person is watching it.
-void writeGrid(const keylist::KeyGrid& grid, const QString& path, const QString& id) {
+// running count on stderr when a person is watching it. With `known`, rows
+// whose entry digest is there are skipped (and every row written is added),
+// and the number skipped is reported.
+void writeGrid(const keylist::KeyGrid& grid, const QString& path, const QString& id,
+               regfile::EntryDigestSet* known = nullptr) {
     regfile::StoreConnection connection;
     regfile::StoreCommand command(connection);
     connection.setConnectionString(regfile::ConnectionString::forFile(path));
     regfile::RegFileWriter writer(command, regfile::trimmedIdString(id));
+    if (known) writer.skipKnown(*known);
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     const int total = grid.RowCount() - 1;
     writer.writeRows(grid, [&](int row) {
@@ -83,17 +93,20 @@ void writeGrid(const keylist::KeyGrid& grid, const QString& path, const QString&
     });
     if (showProgress && total > 0) std::fprintf(stderr, "\n");
     connection.close();
+    if (known)
+        std::printf("%lld keys skipped: already in the registration file or earlier in the key list\n",
+                    static_cast<long long>(writer.skipped()));
 }
 
-const std::string kCreateUsage = "create KEYS REGFILE [--id S] [--force]";
-const std::string kAppendUsage = "append KEYS REGFILE [--id S]";
+const std::string kCreateUsage = "create KEYS REGFILE [--id S] [--force] [--skip-existing]";
+const std::string kAppendUsage = "append KEYS REGFILE [--id S] [--skip-existing]";
 const std::string kCountUsage = "count REGFILE";
 const std::string kAddUsage = "add REGFILE KEY [--id S]";
 const std::string kDeleteUsage = "delete REGFILE KEY [--id S]";
 const std::string kFindUsage = "find REGFILE KEY [--id S]";
 
 int createCommand(const std::vector<std::string>& args) {
-    const Arguments a = parse(args, 2, true, kCreateUsage);
+    const Arguments a = parse(args, 2, true, kCreateUsage, true);
     const QString& keys = a.positional[0];
     const QString& path = a.positional[1];
     const bool exists = QFileInfo::exists(path);
@@ -105,19 +118,28 @@ int createCommand(const std::vector<std::string>& args) {
     // The old file goes only now that the keys have loaded.
     if (exists && !QFile::remove(path)) return refuse(text::kCannotRewrite);
     regfile::writeTemplate(path);
-    writeGrid(grid, path, a.id);
+    regfile::EntryDigestSet known;  // a new file holds no entry yet
+    writeGrid(grid, path, a.id, a.skipExisting ? &known : nullptr);
     printLine(stdout, text::kCreated);
     return kExitOk;
 }
 
 int appendCommand(const std::vector<std::string>& args) {
-    const Arguments a = parse(args, 2, false, kAppendUsage);
+    const Arguments a = parse(args, 2, false, kAppendUsage, true);
     const QString& keys = a.positional[0];
     const QString& path = a.positional[1];
     if (!regfile::canOpenForWriting(path)) return refuse(text::kDiskWriteError);
     keylist::KeyGrid grid;
     keylist::loadKeyFile(grid, keys);
-    writeGrid(grid, path, a.id);
+    regfile::EntryDigestSet known;
+    if (a.skipExisting) {
+        try {
+            known = regfile::EntryDigestSet::readFile(path);
+        } catch (const Error&) {
+            return refuse(text::kNotRegFile);
+        }
+    }
+    writeGrid(grid, path, a.id, a.skipExisting ? &known : nullptr);
     printLine(stdout, text::kUpdated);
     return kExitOk;
 }

@@ -11,23 +11,40 @@
 namespace tolvane::regfile {
 namespace {
 
-int hexValue(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    return -1;
+// The value of each lower-case hexadecimal digit; 0xFF for every other byte.
+constexpr std::array<std::uint8_t, 256> kHexValue = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(0xFF);
+    for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 6; ++i) t['a' + i] = static_cast<std::uint8_t>(10 + i);
+    return t;
+}();
+
+// A slot: the digest's index + 1 in the low half (0: free), and a second
+// fragment of the digest in the high half, so that a probe compares the
+// whole digest only when that fragment matches.
+constexpr std::uint64_t slot(std::uint32_t tag, std::size_t index) {
+    return std::uint64_t{tag} << 32 | static_cast<std::uint32_t>(index + 1);
+}
+std::uint32_t tagOf(const EntryDigestSet::Digest& digest) {
+    std::uint32_t tag;
+    std::memcpy(&tag, digest.data() + 8, sizeof tag);
+    return tag;
 }
 
 }  // namespace
 
 bool EntryDigestSet::parse(std::string_view hex, Digest& out) {
     if (hex.size() != 2 * out.size()) return false;
+    // One test for the whole text: any byte that is no digit sets the top bits.
+    std::uint8_t invalid = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const int high = hexValue(hex[2 * i]);
-        const int low = hexValue(hex[2 * i + 1]);
-        if (high < 0 || low < 0) return false;
-        out[i] = static_cast<std::uint8_t>(high << 4 | low);
+        const std::uint8_t high = kHexValue[static_cast<unsigned char>(hex[2 * i])];
+        const std::uint8_t low = kHexValue[static_cast<unsigned char>(hex[2 * i + 1])];
+        invalid |= high | low;
+        out[i] = static_cast<std::uint8_t>(high << 4 | (low & 0x0F));
     }
-    return true;
+    return (invalid & 0xF0) == 0;
 }
 
 EntryDigestSet EntryDigestSet::readFile(const QString& path) {
@@ -60,20 +77,22 @@ std::size_t EntryDigestSet::slotOf(const Digest& digest, std::size_t mask) {
 bool EntryDigestSet::contains(const Digest& digest) const {
     if (slots_.empty()) return false;
     const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = tagOf(digest);
     for (std::size_t i = slotOf(digest, mask); slots_[i] != 0; i = (i + 1) & mask)
-        if (digests_[slots_[i] - 1] == digest) return true;
+        if (static_cast<std::uint32_t>(slots_[i] >> 32) == tag && digests_[indexIn(slots_[i])] == digest) return true;
     return false;
 }
 
 bool EntryDigestSet::insert(const Digest& digest) {
     if ((digests_.size() + 1) * 2 > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
+    const std::uint32_t tag = tagOf(digest);
     std::size_t i = slotOf(digest, mask);
     for (; slots_[i] != 0; i = (i + 1) & mask)
-        if (digests_[slots_[i] - 1] == digest) return false;
+        if (static_cast<std::uint32_t>(slots_[i] >> 32) == tag && digests_[indexIn(slots_[i])] == digest) return false;
     if (digests_.size() >= std::numeric_limits<std::uint32_t>::max()) throw Error("Too many entry digests.");
+    slots_[i] = slot(tag, digests_.size());
     digests_.push_back(digest);
-    slots_[i] = static_cast<std::uint32_t>(digests_.size());
     return true;
 }
 
@@ -84,12 +103,12 @@ void EntryDigestSet::reserve(std::size_t count) {
 
 void EntryDigestSet::grow() {
     // At most half full, so that probes stay short.
-    std::vector<std::uint32_t> table(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+    std::vector<std::uint64_t> table(std::max<std::size_t>(1024, slots_.size() * 2), 0);
     const std::size_t mask = table.size() - 1;
     for (std::size_t k = 0; k < digests_.size(); ++k) {
         std::size_t i = slotOf(digests_[k], mask);
         while (table[i] != 0) i = (i + 1) & mask;
-        table[i] = static_cast<std::uint32_t>(k + 1);
+        table[i] = slot(tagOf(digests_[k]), k);
     }
     slots_.swap(table);
 }

@@ -34,9 +34,10 @@ private:
     void reserve(std::size_t count);
     void grow();
     static std::size_t slotOf(const Digest& digest, std::size_t mask);
+    static std::size_t indexIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1; }
 
     std::vector<Digest> digests_;
-    std::vector<std::uint32_t> slots_;  // index + 1 into digests_; 0 marks a free slot
+    std::vector<std::uint64_t> slots_;  // open addressing, at most half full (EntryDigestSet.cpp)
 };
 
 }  // namespace tolvane::regfile
