@@ -11,6 +11,9 @@
 namespace tolvane::regfile {
 namespace {
 
+// Digests looked up or added together (see containsEach).
+constexpr std::size_t kBatch = 64;
+
 // The value of each lower-case hexadecimal digit; 0xFF for every other byte.
 constexpr std::array<std::uint8_t, 256> kHexValue = [] {
     std::array<std::uint8_t, 256> t{};
@@ -59,13 +62,46 @@ EntryDigestSet EntryDigestSet::readFile(const QString& path) {
     set.reserve(table.rowCount());
     jet::RowCursor cursor = table.cursor();
     std::vector<jet::Value> row;  // decoded in place, row after row
-    Digest digest;
+    std::array<Digest, kBatch> batch;
+    std::size_t held = 0;
     while (cursor.next()) {
         cursor.readValues(row);
         const jet::Value& value = row[column];
-        if (value.kind() == jet::Value::Kind::Text && parse(value.asText(), digest)) set.insert(digest);
+        if (value.kind() != jet::Value::Kind::Text || !parse(value.asText(), batch[held])) continue;
+        if (++held == batch.size()) {
+            set.insertEach(batch);
+            held = 0;
+        }
     }
+    set.insertEach(std::span<const Digest>(batch.data(), held));
     return set;
+}
+
+void EntryDigestSet::prefetchSlots(std::span<const Digest> digests) const {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    for (const Digest& d : digests) __builtin_prefetch(&slots_[slotOf(d, mask)]);
+}
+
+void EntryDigestSet::containsEach(std::span<const Digest> digests, bool* found) const {
+    prefetchSlots(digests);
+    // The slots are on their way; a slot whose fragment matches leads to a
+    // stored digest, which is asked for before any is compared.
+    if (!slots_.empty()) {
+        const std::size_t mask = slots_.size() - 1;
+        for (const Digest& d : digests) {
+            const std::uint64_t first = slots_[slotOf(d, mask)];
+            if (first != 0 && static_cast<std::uint32_t>(first >> 32) == tagOf(d))
+                __builtin_prefetch(digests_[indexIn(first)].data());
+        }
+    }
+    for (std::size_t i = 0; i < digests.size(); ++i) found[i] = contains(digests[i]);
+}
+
+void EntryDigestSet::insertEach(std::span<const Digest> digests) {
+    if ((digests_.size() + digests.size()) * 2 > slots_.size()) reserve(digests_.size() + digests.size());
+    prefetchSlots(digests);
+    for (const Digest& d : digests) insert(d);
 }
 
 std::size_t EntryDigestSet::slotOf(const Digest& digest, std::size_t mask) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,8 +31,17 @@ public:
     // Adds `digest`; false when it was there already.
     bool insert(const Digest& digest);
 
+    // contains() of many digests at once, found[i] for digests[i]. On a set
+    // larger than the caches each probe waits for memory; asking for the
+    // memory of a whole batch first lets those waits overlap.
+    void containsEach(std::span<const Digest> digests, bool* found) const;
+    // insert() of many digests, likewise.
+    void insertEach(std::span<const Digest> digests);
+
 private:
     void reserve(std::size_t count);
+    // Asks for the memory that probing for each of `digests` reads first.
+    void prefetchSlots(std::span<const Digest> digests) const;
     void grow();
     static std::size_t slotOf(const Digest& digest, std::size_t mask);
     static std::size_t indexIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1; }

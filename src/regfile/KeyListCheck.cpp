@@ -1,5 +1,7 @@
 #include "regfile/KeyListCheck.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 #include "digest/sha2.h"
@@ -28,13 +30,24 @@ KeyListCheck checkKeyList(const keylist::KeyGrid& grid, const EntryDigestSet& en
     digest::Sha512Hasher hasher;
     KeyListCheck result;
     std::string row;
-    for (int r = 1; r < grid.RowCount(); ++r) {
-        row.clear();
-        for (int c = 1; c < grid.ColCount(); ++c) grid.AppendStrippedAnsi(c, r, row);
-        if (entries.contains(entryDigestOf(hasher, row, idAnsi)))
-            ++result.present;
-        else
-            result.missingRows.push_back(r);
+    // A block of rows is hashed, then looked up together.
+    constexpr int kBlock = 64;
+    std::array<EntryDigestSet::Digest, kBlock> digests;
+    std::array<bool, kBlock> found;
+    for (int first = 1; first < grid.RowCount(); first += kBlock) {
+        const int n = std::min(kBlock, grid.RowCount() - first);
+        for (int k = 0; k < n; ++k) {
+            row.clear();
+            for (int c = 1; c < grid.ColCount(); ++c) grid.AppendStrippedAnsi(c, first + k, row);
+            digests[static_cast<std::size_t>(k)] = entryDigestOf(hasher, row, idAnsi);
+        }
+        entries.containsEach(std::span(digests.data(), static_cast<std::size_t>(n)), found.data());
+        for (int k = 0; k < n; ++k) {
+            if (found[static_cast<std::size_t>(k)])
+                ++result.present;
+            else
+                result.missingRows.push_back(first + k);
+        }
     }
     return result;
 }
