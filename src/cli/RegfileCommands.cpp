@@ -1,6 +1,8 @@
 // tolvane-cli subcommands for registration files: create and append write a
 // key list the way the create/append window does; count, find, add and
 // delete work on single entries the way the entry editing window does.
+// With --skip-existing, create and append write only keys whose entry is
+// neither in the file nor written earlier in the same run.
 #include <QString>
 #include <cstdio>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "keylist/KeyGrid.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "regfile/EntryDigestSet.h"
 #include "regfile/EntryEditor.h"
 #include "regfile/Messages.h"
 #include "regfile/RegFileWriter.h"
@@ -30,6 +33,8 @@ constexpr char kDefaultId[] = "FullVersion";
 constexpr int kProgressEvery = 1000;
 
 const OptionSpec kIdOption{.name = "id", .valueName = "S", .help = "the ID string (FullVersion)"};
+const OptionSpec kSkipExistingOption{
+    .name = "skip-existing", .help = "write only keys neither in the file nor earlier in the key list"};
 
 QString idString(const Arguments& a) { return QString::fromLocal8Bit(a.value("id", kDefaultId)); }
 
@@ -41,12 +46,16 @@ int refuse(const QString& message) {
 }
 
 // Writes every data row of `grid` through a connection of its own, with a
-// running count on stderr when a person is watching it.
-void writeGrid(const keylist::KeyGrid& grid, const QString& path, const QString& id) {
+// running count on stderr when a person is watching it. With `known`, rows
+// whose entry digest is there are skipped (and every row written is added),
+// and the number skipped is reported.
+void writeGrid(const keylist::KeyGrid& grid, const QString& path, const QString& id,
+               regfile::EntryDigestSet* known = nullptr) {
     regfile::StoreConnection connection;
     regfile::StoreCommand command(connection);
     connection.setConnectionString(regfile::ConnectionString::forFile(path));
     regfile::RegFileWriter writer(command, regfile::trimmedIdString(id));
+    if (known) writer.skipKnown(*known);
     const bool showProgress = isatty(STDERR_FILENO) != 0;
     const int total = grid.RowCount() - 1;
     writer.writeRows(grid, [&](int row) {
@@ -56,6 +65,9 @@ void writeGrid(const keylist::KeyGrid& grid, const QString& path, const QString&
     });
     if (showProgress && total > 0) std::fprintf(stderr, "\n");
     connection.close();
+    if (known)
+        std::printf("%lld keys skipped: already in the registration file or earlier in the key list\n",
+                    static_cast<long long>(writer.skipped()));
 }
 
 // A path shown in a message as the system gave it.
@@ -82,7 +94,8 @@ int createCommand(const Arguments& a) {
     // The old file goes only now that the keys have loaded.
     if (exists && ::unlink(platform::nativePath(path).constData()) != 0) return refuse(text::kCannotRewrite);
     regfile::writeTemplate(path);
-    writeGrid(grid, path, id);
+    regfile::EntryDigestSet known;  // a new file holds no entry yet
+    writeGrid(grid, path, id, a.has("skip-existing") ? &known : nullptr);
     printLine(stdout, text::kCreated);
     return kExitOk;
 }
@@ -93,7 +106,10 @@ int appendCommand(const Arguments& a) {
     if (!regfile::canOpenForWriting(path)) return refuse(text::kDiskWriteError);
     readingInput([&] { regfile::checkRegistrationFile(path); });
     const keylist::KeyGrid grid = loadKeys(keys);
-    writeGrid(grid, path, idString(a));
+    const bool skipExisting = a.has("skip-existing");
+    regfile::EntryDigestSet known;
+    if (skipExisting) readingInput([&] { known = regfile::EntryDigestSet::readFile(path); });
+    writeGrid(grid, path, idString(a), skipExisting ? &known : nullptr);
     printLine(stdout, text::kUpdated);
     return kExitOk;
 }
@@ -159,14 +175,14 @@ const CommandRegistration kCreate(
     {.name = "create",
      .operands = "KEYS REGFILE",
      .summary = "a new registration file with one entry digest per key (ID string trimmed)",
-     .options = {kIdOption, {.name = "force", .help = "replace an existing REGFILE"}},
+     .options = {kIdOption, {.name = "force", .help = "replace an existing REGFILE"}, kSkipExistingOption},
      .minOperands = 2,
      .maxOperands = 2},
     createCommand);
 const CommandRegistration kAppend({.name = "append",
                                    .operands = "KEYS REGFILE",
                                    .summary = "one entry digest per key appended to a registration file",
-                                   .options = {kIdOption},
+                                   .options = {kIdOption, kSkipExistingOption},
                                    .minOperands = 2,
                                    .maxOperands = 2},
                                   appendCommand);
