@@ -267,3 +267,40 @@ TEST(WriteDamagedFiles, AFlippedByteInAnyPageKindIsSafe) {
     }
     EXPECT_GT(failed, 50);  // most of these bytes matter
 }
+
+// A damaged page that an insert meets only part-way (the left neighbour of
+// the right-edge leaf, read when that leaf splits): the insert fails, the
+// file keeps the last commit, and nothing more is written.
+TEST(WriteDamagedFiles, AnInsertStoppedPartWayCommitsNothing) {
+    std::string bytes = original();
+    std::uint32_t neighbour = 0;
+    for (const std::uint32_t p : hashPages(page_type::kIndexLeaf))
+        if (le32(reinterpret_cast<const std::uint8_t*>(bytes.data() + p * kPageSize + index_page::kNextPage)) == 0) {
+            neighbour = le32(reinterpret_cast<const std::uint8_t*>(bytes.data() + p * kPageSize + index_page::kPrevPage));
+            break;
+        }
+    ASSERT_NE(neighbour, 0u);
+    bytes[neighbour * kPageSize] = char(page_type::kData);
+    test::TempDir dir;
+    const auto path = (dir / "damaged.mdb").string();
+    test::writeFile(path, bytes);
+
+    auto db = DatabaseWriter::open(path);
+    TableWriter& t = db->table("Hash");
+    std::string committed = bytes;
+    std::string error;
+    for (int i = 0; i < 3000 && error.empty(); ++i) {
+        try {
+            t.insertRow({{"SerialHash", std::to_string(i)}});
+            db->commit();
+            committed = test::readFile(path);
+        } catch (const Error& e) {
+            error = e.what();
+        }
+    }
+    EXPECT_NE(error.find("not an index page"), std::string::npos) << error;
+    EXPECT_THROW(t.insertRow({{"SerialHash", "after"}}), Error);
+    EXPECT_THROW(db->commit(), Error);
+    db->close();
+    EXPECT_TRUE(test::readFile(path) == committed);
+}
