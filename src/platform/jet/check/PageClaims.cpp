@@ -144,12 +144,12 @@ void PageClaims::finish(const std::vector<std::pair<uint32_t, std::string>>& tab
             if (le32(bytes + data_page::kOwner) == data_page::kLongValueOwner) continue;
             const auto table = tableAt.find(le32(bytes + data_page::kOwner));
             if (bytes[0] == page_type::kData && table != tableAt.end()) {
-                problems_.add(ProblemKind::UsageMap, pageName(p),
-                              "is a data page of table " + table->second + " that its usage map does not list");
+                problems_.add(ProblemKind::UsageMap, "table " + table->second,
+                              "its usage map does not list its data " + pageName(p));
             } else if ((bytes[0] == page_type::kIndexLeaf || bytes[0] == page_type::kIndexNode) &&
                        table != tableAt.end()) {
-                problems_.add(ProblemKind::UsageMap, pageName(p),
-                              "is an index page of table " + table->second + " that no index tree reaches");
+                problems_.add(ProblemKind::UsageMap, "table " + table->second,
+                              "no index tree reaches its index " + pageName(p));
             } else {
                 problems_.add(ProblemKind::UsageMap, globalMap,
                               "marks " + pageName(p) + " in use, but nothing refers to it (page type " +
