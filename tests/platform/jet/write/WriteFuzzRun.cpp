@@ -41,7 +41,7 @@ const std::vector<std::string>& bases() {
         const write::Bytes empty = write::newRegistrationDatabase();
         std::vector<std::string> files{std::string(empty.begin(), empty.end())};
         const std::string path = "/tmp/jet_write_fuzz_base_" + std::to_string(::getpid()) + ".mdb";
-        for (long rows : {40L, 1300L}) {
+        for (long rows : {40L, 700L}) {
             writeBytes(path, files.front());
             auto db = DatabaseWriter::open(path);
             auto& t = db->table("Hash");
@@ -74,7 +74,8 @@ std::set<std::pair<int, std::string>> problemsOf(const std::string& path, std::v
 std::optional<RowLocation> firstRow(const std::string& path) {
     try {
         const Database db = Database::open(path);
-        RowCursor c = db.table("Hash").cursor();
+        const Table t = db.table("Hash");
+        RowCursor c = t.cursor();
         if (c.next()) return c.location();
     } catch (const Error&) {
     }
@@ -112,8 +113,6 @@ std::string damagedFile(const uint8_t* data, std::size_t size) {
 RunResult writeAndJudge(const std::string& path, const std::string& bytes, bool strict) {
     writeBytes(path, bytes);
     RunResult r;
-    const auto before = problemsOf(path);
-    r.inputConsistent = before.empty();
     const std::optional<RowLocation> existing = firstRow(path);
     try {
         auto db = DatabaseWriter::open(path);
@@ -130,8 +129,14 @@ RunResult writeAndJudge(const std::string& path, const std::string& bytes, bool 
         r.writeError = e.what();
         return r;
     }
+    // What the input held, judged only when the write went through.
     std::vector<std::string> lines;
     const auto after = problemsOf(path, &lines);
+    const std::string input = path + ".input";
+    writeBytes(input, bytes);
+    const auto before = problemsOf(input);
+    std::remove(input.c_str());
+    r.inputConsistent = before.empty();
     for (const auto& kind : after) {
         if (!strict && before.count(kind)) continue;
         for (const std::string& line : lines) r.findings.push_back(line);

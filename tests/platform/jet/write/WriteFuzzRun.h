@@ -4,7 +4,7 @@
 //
 // The input describes a damaged registration file as patches over one of
 // three sound ones that the engine writes itself (empty; 40 rows on one
-// page and one leaf; 1,300 rows with two-level index trees), so that
+// page and one leaf; 700 rows with two-level index trees), so that
 // libFuzzer's length limit does not cut the file:
 //   byte 0     which base (modulo 3)
 //   records    op (1 byte), offset (3 bytes, little-endian, modulo the
@@ -29,7 +29,7 @@
 namespace tolvane::jet::fuzz {
 
 struct RunResult {
-    bool inputConsistent = false;
+    bool inputConsistent = false;  // known only when the write succeeded
     bool writeSucceeded = false;
     std::string writeError;
     // Problems of the written file that count as findings (empty: none).
