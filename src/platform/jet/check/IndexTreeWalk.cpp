@@ -20,11 +20,9 @@ struct Entry {
     uint32_t child = 0;
 };
 
+// Entries sort by key bytes (a prefix first), then data page, then row.
 int compare(const Entry& a, const Entry& b) {
-    const int c = std::lexicographical_compare_three_way(a.key.begin(), a.key.end(), b.key.begin(), b.key.end()) < 0
-                      ? -1
-                      : (a.key == b.key ? 0 : 1);
-    if (c != 0) return c;
+    if (a.key != b.key) return std::lexicographical_compare(a.key.begin(), a.key.end(), b.key.begin(), b.key.end()) ? -1 : 1;
     return a.row < b.row ? -1 : (a.row == b.row ? 0 : 1);
 }
 

@@ -60,11 +60,11 @@ public:
     // The pages of a usage map row and its bitmap pages, claimed; the pages
     // it names are returned (those inside the file).
     std::vector<uint32_t> claimMap(uint32_t rowPointer, const std::string& owner);
-    PageRole role(uint32_t page) const { return page < roles_.size() ? roles_[page] : PageRole::None; }
     const std::string& owner(uint32_t page) const { return owners_[ownerOf_[page]]; }
 
     // Compares with the global map; reports pages in use that nobody claims.
-    // `tableOf` maps a definition page to its table's name ("" if none).
+    // `tables`: each table's definition page and name, to say whose an
+    // unclaimed data or index page is.
     void finish(const std::vector<std::pair<uint32_t, std::string>>& tables);
 
 private:

@@ -40,7 +40,6 @@ public:
     static constexpr std::size_t kMaxPerGroup = 10;
 
     void add(ProblemKind kind, const std::string& where, const std::string& text);
-    bool has(ProblemKind kind, const std::string& where) const { return counts_.count({where, kind}) != 0; }
     // The problems found, with a summary line for each group that was cut.
     std::vector<Problem> take();
 
