@@ -126,10 +126,10 @@ private:
             if (entries.empty() && depth > 0) problem(ProblemKind::IndexStructure, "leaf " + pageName(page) + " is empty");
             for (Entry& e : entries) {
                 if (previous_ && compare(*previous_, e) >= 0) {
-                    problem(ProblemKind::IndexOrder, describe(e) + " on " + pageName(page) +
-                                                         " does not come after " + describe(*previous_));
+                    problem(ProblemKind::IndexOrder, pageName(page) + ": " + describe(e) + " does not come after " +
+                                                         describe(*previous_));
                 } else if ((lower && compare(*lower, e) >= 0) || (upper && compare(e, *upper) > 0)) {
-                    problem(ProblemKind::IndexOrder, describe(e) + " on " + pageName(page) +
+                    problem(ProblemKind::IndexOrder, pageName(page) + ": " + describe(e) +
                                                          " lies outside the range its parent entry gives");
                 }
                 ++shape_.leafEntries;
