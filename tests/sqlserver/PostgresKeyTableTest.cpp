@@ -33,15 +33,6 @@ protected:
     KeyTableSettings settings;
 };
 
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const tolvane::Error& e) {
-        return QString::fromStdString(e.what());
-    }
-    return {};
-}
-
 }  // namespace
 
 TEST_F(PostgresTest, HashedAndPlainValuesWithAndWithoutTrailingBlank) {
