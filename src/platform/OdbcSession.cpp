@@ -188,11 +188,6 @@ OdbcStatement::~OdbcStatement() {
 bool OdbcStatement::fetch() {
     const SQLRETURN r = SQLFetch(handle_);
     if (r == SQL_NO_DATA) return false;
-    // A statement without a result set (an INSERT) has no rows either.
-    if (r == SQL_ERROR) {
-        SQLSMALLINT columns = 0;
-        if (odbcSucceeded(SQLNumResultCols(handle_, &columns)) && columns == 0) return false;
-    }
     if (!odbcSucceeded(r)) session_->fail(SQL_HANDLE_STMT, handle_, "The database driver could not read a row.");
     return true;
 }

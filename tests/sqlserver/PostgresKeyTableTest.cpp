@@ -145,3 +145,14 @@ TEST_F(PostgresTest, WrongPasswordAndUnreachableServerGiveTheErrorBoxWithoutTheP
                     addKey(settings, QStringLiteral("K"));
                 }).contains(QStringLiteral("password authentication failed")));
 }
+
+TEST_F(PostgresTest, MissingFieldOrPatternLookalikeTableIsAnErrorNamingIt) {
+    settings.field = QStringLiteral("serialkey");  // PostgreSQL tells the case of quoted names
+    EXPECT_EQ(errorOf([&] { addKey(settings, QStringLiteral("K")); }),
+              QStringLiteral("The table \"%1\" has no field \"serialkey\".").arg(table));
+    settings.field = QStringLiteral("SerialKey");
+    settings.table = table.left(table.size() - 2) + QStringLiteral("%");
+    EXPECT_EQ(errorOf([&] { addKey(settings, QStringLiteral("K")); }),
+              QStringLiteral("The table \"%1\" does not exist.").arg(settings.table));
+    EXPECT_TRUE(stored().isEmpty());
+}
