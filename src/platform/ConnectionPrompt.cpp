@@ -109,6 +109,9 @@ ConnectionDialog::ConnectionDialog(const QString& initial, QWidget* parent) : QD
     databaseRow->addWidget(browse);
     databaseLabel = new QLabel(this);
     form->addRow(databaseLabel, databaseRow);
+    // Made after the other edits, so put in its place in the tab order.
+    setTabOrder(database, browse);
+    setTabOrder(browse, user);
     form->addRow(QStringLiteral("User name"), user);
     form->addRow(QStringLiteral("Password"), password);
     form->addRow(QStringLiteral("Extra properties"), extra);

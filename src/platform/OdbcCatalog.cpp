@@ -1,36 +1,12 @@
 #include "platform/OdbcCatalog.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <array>
 
 #include "platform/Error.h"
+#include "platform/OdbcEnvironment.h"
 
 namespace tolvane::platform {
 namespace {
-
-bool succeeded(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
-
-// An ODBC 3 environment handle, freed on every path.
-class Environment {
-public:
-    Environment() {
-        if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle_)))
-            throw Error("The ODBC driver manager could not be started.");
-        if (!succeeded(SQLSetEnvAttr(handle_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0))) {
-            SQLFreeHandle(SQL_HANDLE_ENV, handle_);
-            throw Error("The ODBC driver manager does not support ODBC 3.");
-        }
-    }
-    ~Environment() { SQLFreeHandle(SQL_HANDLE_ENV, handle_); }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-    SQLHENV get() const { return handle_; }
-
-private:
-    SQLHENV handle_ = SQL_NULL_HENV;
-};
 
 QString text(const SQLCHAR* buffer, SQLSMALLINT length, std::size_t capacity) {
     // A truncated entry comes back with its full length: keep what fits.
@@ -41,7 +17,7 @@ QString text(const SQLCHAR* buffer, SQLSMALLINT length, std::size_t capacity) {
 }  // namespace
 
 std::vector<OdbcDriverInfo> listOdbcDrivers() {
-    Environment env;
+    OdbcEnvironment env;
     std::vector<OdbcDriverInfo> out;
     std::array<SQLCHAR, 512> name{};
     std::array<SQLCHAR, 2048> attributes{};
@@ -51,7 +27,7 @@ std::vector<OdbcDriverInfo> listOdbcDrivers() {
         const SQLRETURN r = SQLDrivers(env.get(), direction, name.data(), name.size(), &nameLength, attributes.data(),
                                        attributes.size(), &attributesLength);
         if (r == SQL_NO_DATA) break;
-        if (!succeeded(r)) throw Error("The ODBC driver manager could not list its drivers.");
+        if (!odbcSucceeded(r)) throw Error("The ODBC driver manager could not list its drivers.");
         out.push_back({text(name.data(), nameLength, name.size())});
         direction = SQL_FETCH_NEXT;
     }
@@ -59,7 +35,7 @@ std::vector<OdbcDriverInfo> listOdbcDrivers() {
 }
 
 std::vector<OdbcDataSourceInfo> listOdbcDataSources() {
-    Environment env;
+    OdbcEnvironment env;
     std::vector<OdbcDataSourceInfo> out;
     std::array<SQLCHAR, SQL_MAX_DSN_LENGTH + 1> name{};
     std::array<SQLCHAR, 512> driver{};
@@ -69,7 +45,7 @@ std::vector<OdbcDataSourceInfo> listOdbcDataSources() {
         const SQLRETURN r = SQLDataSources(env.get(), direction, name.data(), name.size(), &nameLength, driver.data(),
                                            driver.size(), &driverLength);
         if (r == SQL_NO_DATA) break;
-        if (!succeeded(r)) throw Error("The ODBC driver manager could not list its data sources.");
+        if (!odbcSucceeded(r)) throw Error("The ODBC driver manager could not list its data sources.");
         out.push_back({text(name.data(), nameLength, name.size()), text(driver.data(), driverLength, driver.size())});
         direction = SQL_FETCH_NEXT;
     }

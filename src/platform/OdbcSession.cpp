@@ -1,22 +1,19 @@
 #include "platform/OdbcSession.h"
 
-#include <sql.h>
-#include <sqlext.h>
-
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <vector>
 
 #include "platform/Error.h"
 #include "platform/OdbcConnectionString.h"
+#include "platform/OdbcEnvironment.h"
 #include "platform/OdbcFileDatabase.h"
 
 namespace tolvane::platform {
 namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager's wide characters must be UTF-16");
-
-bool succeeded(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
 // A text as the wide-character API takes it, with its length in characters
 // beside it (never SQL_NTS, so nothing depends on a terminator).
@@ -41,24 +38,20 @@ SQLSMALLINT catalogLength(const WideText& t) { return t.text.isNull() ? 0 : t.sh
 OdbcSession::OdbcSession(const QString& connectionString) : connectionString_(connectionString) {
     // Before the driver sees the string: some drivers create a missing file.
     refuseMissingDatabaseFile(connectionString);
+    env_ = std::make_unique<OdbcEnvironment>();
+    if (!odbcSucceeded(SQLAllocHandle(SQL_HANDLE_DBC, env_->get(), &dbc_)))
+        fail(SQL_HANDLE_ENV, env_->get(), "The ODBC driver manager could not make a connection.");
     try {
-        if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)))
-            throw Error("The ODBC driver manager could not be started.");
-        if (!succeeded(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)))
-            throw Error("The ODBC driver manager does not support ODBC 3.");
-        if (!succeeded(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_)))
-            fail(SQL_HANDLE_ENV, env_, "The ODBC driver manager could not make a connection.");
         SQLSetConnectAttrW(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kOdbcLoginTimeoutSeconds)), 0);
         const WideText in(connectionString);
         SQLSMALLINT outLength = 0;
         const SQLRETURN r =
             SQLDriverConnectW(dbc_, nullptr, in.data(), in.shortLength(), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
-        if (!succeeded(r)) fail(SQL_HANDLE_DBC, dbc_, "The connection could not be opened.");
+        if (!odbcSucceeded(r)) fail(SQL_HANDLE_DBC, dbc_, "The connection could not be opened.");
         connected_ = true;
     } catch (...) {
-        if (dbc_) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
         throw;
     }
 }
@@ -66,7 +59,6 @@ OdbcSession::OdbcSession(const QString& connectionString) : connectionString_(co
 OdbcSession::~OdbcSession() {
     if (connected_) SQLDisconnect(dbc_);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    SQLFreeHandle(SQL_HANDLE_ENV, env_);
 }
 
 QString OdbcSession::diagnostics(short handleType, void* handle) const {
@@ -83,7 +75,7 @@ QString OdbcSession::diagnostics(short handleType, void* handle) const {
             r = SQLGetDiagRecW(handleType, handle, record, state.data(), &nativeError, message.data(),
                                static_cast<SQLSMALLINT>(message.size()), &length);
         }
-        if (!succeeded(r)) break;
+        if (!odbcSucceeded(r)) break;
         const auto n = std::clamp<qsizetype>(length, 0, static_cast<qsizetype>(message.size()) - 1);
         const QString text = fromWide(message.data(), n).trimmed();
         if (!text.isEmpty() && !messages.contains(text)) messages << text;
@@ -100,7 +92,7 @@ QString OdbcSession::infoText(unsigned short infoType, const char* what) const {
     std::array<SQLWCHAR, 256> buffer{};
     SQLSMALLINT bytes = 0;
     const SQLRETURN r = SQLGetInfoW(dbc_, infoType, buffer.data(), static_cast<SQLSMALLINT>(sizeof buffer), &bytes);
-    if (!succeeded(r)) throw Error(std::string("The database driver did not report its ") + what + ".");
+    if (!odbcSucceeded(r)) throw Error(std::string("The database driver did not report its ") + what + ".");
     const auto n = std::clamp<qsizetype>(bytes / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), 0,
                                          static_cast<qsizetype>(buffer.size()) - 1);
     return fromWide(buffer.data(), n);
@@ -108,7 +100,7 @@ QString OdbcSession::infoText(unsigned short infoType, const char* what) const {
 
 unsigned int OdbcSession::infoNumber(unsigned short infoType, const char* what) const {
     SQLUINTEGER value = 0;
-    if (!succeeded(SQLGetInfoW(dbc_, infoType, &value, sizeof value, nullptr)))
+    if (!odbcSucceeded(SQLGetInfoW(dbc_, infoType, &value, sizeof value, nullptr)))
         throw Error(std::string("The database driver did not report its ") + what + ".");
     return value;
 }
@@ -129,7 +121,7 @@ bool OdbcSession::supportsCatalogs() const { return infoNumber(SQL_CATALOG_USAGE
 
 OdbcStatement OdbcSession::newStatement() {
     SQLHSTMT hstmt = SQL_NULL_HSTMT;
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &hstmt)))
+    if (!odbcSucceeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &hstmt)))
         fail(SQL_HANDLE_DBC, dbc_, "The database driver could not make a statement.");
     OdbcStatement statement(*this, hstmt);
     // A statement that waits for a lock would otherwise hold the window for
@@ -143,7 +135,7 @@ OdbcStatement OdbcSession::newStatement() {
 OdbcStatement OdbcSession::run(const QString& sql, const QStringList& values) {
     OdbcStatement statement = newStatement();
     const WideText text(sql);
-    if (!succeeded(SQLPrepareW(statement.handle_, text.data(), text.length())))
+    if (!odbcSucceeded(SQLPrepareW(statement.handle_, text.data(), text.length())))
         fail(SQL_HANDLE_STMT, statement.handle_, "The database driver could not prepare a statement.");
     // The buffers must stay in place until SQLExecute has read them.
     std::vector<QString> buffers(values.begin(), values.end());
@@ -156,11 +148,11 @@ OdbcStatement OdbcSession::run(const QString& sql, const QStringList& values) {
         const SQLRETURN r = SQLBindParameter(statement.handle_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
                                              SQL_C_WCHAR, SQL_WVARCHAR, columnSize, 0,
                                              v.data(), lengths[i], &lengths[i]);
-        if (!succeeded(r)) fail(SQL_HANDLE_STMT, statement.handle_, "The database driver refused a parameter.");
+        if (!odbcSucceeded(r)) fail(SQL_HANDLE_STMT, statement.handle_, "The database driver refused a parameter.");
     }
     const SQLRETURN r = SQLExecute(statement.handle_);
     // SQL_NO_DATA: a searched DELETE that matched nothing.
-    if (!succeeded(r) && r != SQL_NO_DATA)
+    if (!odbcSucceeded(r) && r != SQL_NO_DATA)
         fail(SQL_HANDLE_STMT, statement.handle_, "The database refused the statement.");
     SQLFreeStmt(statement.handle_, SQL_RESET_PARAMS);
     return statement;
@@ -171,7 +163,7 @@ OdbcStatement OdbcSession::tables(const QString& catalog, const QString& schema,
     const WideText c(catalog), s(schema), t(table);
     const SQLRETURN r = SQLTablesW(statement.handle_, catalogArgument(c), catalogLength(c), catalogArgument(s),
                                    catalogLength(s), catalogArgument(t), catalogLength(t), nullptr, 0);
-    if (!succeeded(r)) fail(SQL_HANDLE_STMT, statement.handle_, "The database driver could not list its tables.");
+    if (!odbcSucceeded(r)) fail(SQL_HANDLE_STMT, statement.handle_, "The database driver could not list its tables.");
     return statement;
 }
 
@@ -182,7 +174,7 @@ OdbcStatement OdbcSession::columns(const QString& catalog, const QString& schema
     const SQLRETURN r =
         SQLColumnsW(statement.handle_, catalogArgument(c), catalogLength(c), catalogArgument(s), catalogLength(s),
                     catalogArgument(t), catalogLength(t), catalogArgument(f), catalogLength(f));
-    if (!succeeded(r)) fail(SQL_HANDLE_STMT, statement.handle_, "The database driver could not list a table's fields.");
+    if (!odbcSucceeded(r)) fail(SQL_HANDLE_STMT, statement.handle_, "The database driver could not list a table's fields.");
     return statement;
 }
 
@@ -197,12 +189,7 @@ OdbcStatement::~OdbcStatement() {
 bool OdbcStatement::fetch() {
     const SQLRETURN r = SQLFetch(handle_);
     if (r == SQL_NO_DATA) return false;
-    // A statement without a result set (an INSERT) has no rows either.
-    if (r == SQL_ERROR) {
-        SQLSMALLINT columns = 0;
-        if (succeeded(SQLNumResultCols(handle_, &columns)) && columns == 0) return false;
-    }
-    if (!succeeded(r)) session_->fail(SQL_HANDLE_STMT, handle_, "The database driver could not read a row.");
+    if (!odbcSucceeded(r)) session_->fail(SQL_HANDLE_STMT, handle_, "The database driver could not read a row.");
     return true;
 }
 
@@ -214,7 +201,7 @@ QString OdbcStatement::text(int column) {
         const SQLRETURN r = SQLGetData(handle_, static_cast<SQLUSMALLINT>(column), SQL_C_WCHAR, buffer.data(),
                                        sizeof buffer, &indicator);
         if (r == SQL_NO_DATA) break;
-        if (!succeeded(r)) session_->fail(SQL_HANDLE_STMT, handle_, "The database driver could not read a value.");
+        if (!odbcSucceeded(r)) session_->fail(SQL_HANDLE_STMT, handle_, "The database driver could not read a value.");
         if (indicator == SQL_NULL_DATA) return {};
         // A value longer than the buffer arrives in pieces, each but the last
         // filling the buffer up to its terminator.
@@ -231,7 +218,7 @@ QString OdbcStatement::text(int column) {
 
 long long OdbcStatement::rowsAffected() {
     SQLLEN count = -1;
-    if (!succeeded(SQLRowCount(handle_, &count))) return -1;
+    if (!odbcSucceeded(SQLRowCount(handle_, &count))) return -1;
     return count;
 }
 

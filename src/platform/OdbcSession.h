@@ -23,6 +23,7 @@ inline constexpr int kOdbcLoginTimeoutSeconds = 15;
 inline constexpr int kOdbcQueryTimeoutSeconds = 30;
 
 class OdbcSession;
+class OdbcEnvironment;
 
 // One executed statement (or catalog call) and its result set. Goes before
 // its session does.
@@ -83,7 +84,7 @@ private:
     OdbcStatement newStatement();
 
     QString connectionString_;
-    void* env_ = nullptr;  // SQLHENV
+    std::unique_ptr<OdbcEnvironment> env_;
     void* dbc_ = nullptr;  // SQLHDBC
     bool connected_ = false;
 };

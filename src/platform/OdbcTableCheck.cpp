@@ -23,9 +23,11 @@ QString literalPattern(const QString& name, const QString& escape) {
 }
 
 // The catalog lists names as the system keeps them; whether case matters was
-// the system's decision when it matched the pattern.
+// the system's decision when it matched the pattern. A level the driver
+// leaves empty is one it does not report (SQLite's attached databases): the
+// statement itself then tells whether that part of the name is right.
 bool sameName(const QString& listed, const QString& wanted) {
-    return wanted.isNull() || listed.compare(wanted, Qt::CaseInsensitive) == 0;
+    return wanted.isNull() || listed.isEmpty() || listed.compare(wanted, Qt::CaseInsensitive) == 0;
 }
 
 struct TableName {
@@ -34,13 +36,14 @@ struct TableName {
 };
 
 // "a.b.c" is catalog.schema.table; "a.b" is schema.table, or catalog.table on
-// a system without schemas (MySQL, where a database is a catalog).
+// a system without schemas (MySQL, where a database is a catalog, and SQLite,
+// whose driver reports neither level for its attached databases).
 TableName tableName(const QStringList& parts, bool schemas, bool catalogs) {
     TableName n;
     n.table = parts.back();
     QStringList prefix = parts.mid(0, parts.size() - 1);
     if (schemas && !prefix.isEmpty()) n.schema = prefix.takeLast();
-    if (catalogs && !prefix.isEmpty()) n.catalog = prefix.takeLast();
+    if ((catalogs || !schemas) && !prefix.isEmpty()) n.catalog = prefix.takeLast();
     n.usable = prefix.isEmpty();
     return n;
 }

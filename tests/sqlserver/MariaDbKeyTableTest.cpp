@@ -2,8 +2,6 @@
 // through the MariaDB ODBC driver, on tables made by our own MySQL script.
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "TestDatabases.h"
 #include "digest/sha2.h"
 #include "keylist/SqlScript.h"
@@ -49,15 +47,6 @@ protected:
     QString table;
     KeyTableSettings settings;
 };
-
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const tolvane::Error& e) {
-        return QString::fromStdString(e.what());
-    }
-    return {};
-}
 
 QString hexOf(const QString& s) { return QString::fromLatin1(s.toUtf8().toHex().toUpper()); }
 

@@ -33,15 +33,6 @@ protected:
     KeyTableSettings settings;
 };
 
-QString errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const tolvane::Error& e) {
-        return QString::fromStdString(e.what());
-    }
-    return {};
-}
-
 }  // namespace
 
 TEST_F(PostgresTest, HashedAndPlainValuesWithAndWithoutTrailingBlank) {
@@ -153,4 +144,15 @@ TEST_F(PostgresTest, WrongPasswordAndUnreachableServerGiveTheErrorBoxWithoutTheP
                     settings.connectionString = pgConnection(QStringLiteral("{Wr0ng;Pass}"));
                     addKey(settings, QStringLiteral("K"));
                 }).contains(QStringLiteral("password authentication failed")));
+}
+
+TEST_F(PostgresTest, MissingFieldOrPatternLookalikeTableIsAnErrorNamingIt) {
+    settings.field = QStringLiteral("serialkey");  // PostgreSQL tells the case of quoted names
+    EXPECT_EQ(errorOf([&] { addKey(settings, QStringLiteral("K")); }),
+              QStringLiteral("The table \"%1\" has no field \"serialkey\".").arg(table));
+    settings.field = QStringLiteral("SerialKey");
+    settings.table = table.left(table.size() - 2) + QStringLiteral("%");
+    EXPECT_EQ(errorOf([&] { addKey(settings, QStringLiteral("K")); }),
+              QStringLiteral("The table \"%1\" does not exist.").arg(settings.table));
+    EXPECT_TRUE(stored().isEmpty());
 }

@@ -120,6 +120,14 @@ TEST(SqlServerCli, AMissingFieldOrDatabaseFileIsAnErrorAndChangesNothing) {
     r = cli("add --connection " + q(conn) + " --table Serial_ K");
     EXPECT_EQ(r.err, "The table \"Serial_\" does not exist.\n");
     EXPECT_EQ(DirectDb(conn).column(QStringLiteral("SELECT SerialKey FROM Serials")), QStringList{"NoSuchColumn"});
+    // SQLite's own qualified names still reach it: right, and wrong.
+    r = cli("add --plain --connection " + q(conn) + " --table main.Serials K");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = cli("add --connection " + q(conn) + " --table nosuchdb.Serials K");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("nosuchdb"), std::string::npos) << r.err;
+    EXPECT_EQ(DirectDb(conn).column(QStringLiteral("SELECT SerialKey FROM Serials")),
+              (QStringList{"NoSuchColumn", "KFullVersion"}));
 
     // A database file that is not there is not made.
     for (const std::string& name : {(dir / "missing.db").string(), std::string("relative-missing.db")}) {

@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <atomic>
 
+#include "platform/Error.h"
+
 
 namespace tolvane::test {
 
@@ -28,6 +30,15 @@ QString unreachableConnection() {
     // Port 1 on loopback: nothing listens there, so the connection is refused at once.
     return QStringLiteral("DRIVER={%1};SERVER=127.0.0.1;PORT=1;DATABASE=tolvane;UID=tolvane;PWD=%2;CommLog=0")
         .arg(QStringLiteral(TOLVANE_PG_ODBC_DRIVER), kPgPassword);
+}
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const tolvane::Error& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
 }
 
 DirectDb::DirectDb(const QString& connectionString) {

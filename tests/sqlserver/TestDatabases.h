@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <functional>
 
 namespace tolvane::test {
 
@@ -17,6 +18,9 @@ QString pgConnection(const QString& password = kPgPassword);
 QString mariaDbConnection(const QString& password = kPgPassword);
 // A PostgreSQL connection string to a loopback port where nothing listens.
 QString unreachableConnection();
+
+// The message of the tolvane::Error that `f` throws; empty when it throws none.
+QString errorOf(const std::function<void()>& f);
 
 // A connection of the test's own, beside the code under test, for setting up
 // tables and reading back what was stored.
