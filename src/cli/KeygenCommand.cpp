@@ -1,95 +1,68 @@
-// tolvane-cli keygen COUNT ...: new keys from the secure random source,
+// tolvane-cli keygen COUNT [options]: new keys from the secure random source,
 // written as the plain-text export writes key lines, so that the file loads
 // back into the same grid.
 #include <QString>
 #include <charconv>
 #include <cstdio>
-#include <optional>
 
 #include "cli/Command.h"
 #include "cli/ExportOutput.h"
+#include "cli/InputFile.h"
 #include "keylist/KeyGenerator.h"
-#include "platform/Error.h"
 #include "regfile/KeyListCheck.h"
 
 namespace tolvane::cli {
 namespace {
 
-constexpr char kUsage[] =
-    "keygen COUNT [--groups G] [--length L] [--alphabet CHARS] [--avoid REGFILE [--id S]] [-o OUT]";
-
-int usageError(const std::string& why) {
-    std::fprintf(stderr, "tolvane-cli keygen: %s\nUsage: tolvane-cli %s\n", why.c_str(), kUsage);
-    return kExitError;
-}
-
-// The whole argument as a decimal number of type T.
+// The whole text as a decimal number of type T; a usage error otherwise.
 template <typename T>
-std::optional<T> number(const std::string& text) {
+T number(const std::string& text, const std::string& what) {
     T value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size())
+        throw UsageError(what + " must be a number, not '" + text + "'");
     return value;
 }
 
-int runKeygen(const std::vector<std::string>& args) {
+int runKeygen(const Arguments& args) {
     keylist::KeyFormat format;
-    std::optional<long long> count;
-    std::string out, avoidFile;
-    std::optional<std::string> id;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool takesValue = arg == "--groups" || arg == "--length" || arg == "--alphabet" || arg == "--avoid" ||
-                                arg == "--id" || arg == "-o";
-        if (takesValue) {
-            if (i + 1 >= args.size()) return usageError(arg + " needs a value");
-            const std::string& value = args[++i];
-            if (arg == "--groups" || arg == "--length") {
-                const auto n = number<int>(value);
-                if (!n) return usageError(arg + " needs a number, not '" + value + "'");
-                (arg == "--groups" ? format.groups : format.groupLength) = *n;
-            } else if (arg == "--alphabet") {
-                format.alphabet = value;
-            } else if (arg == "--avoid") {
-                avoidFile = value;
-            } else if (arg == "--id") {
-                id = value;
-            } else {
-                out = value;
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usageError("unknown option '" + arg + "'");
-        } else if (!count) {
-            count = number<long long>(arg);
-            if (!count) return usageError("COUNT must be a number, not '" + arg + "'");
-        } else {
-            return usageError("more than one COUNT");
-        }
-    }
-    if (!count) return usageError("no COUNT");
-    if (id && avoidFile.empty()) return usageError("--id belongs to --avoid");
+    const auto count = number<long long>(args.operand(0), "COUNT");
+    if (args.has("groups")) format.groups = number<int>(args.value("groups"), "--groups");
+    if (args.has("length")) format.groupLength = number<int>(args.value("length"), "--length");
+    if (args.has("alphabet")) format.alphabet = args.value("alphabet");
+    if (args.has("id") && !args.has("avoid")) throw UsageError("--id belongs to --avoid");
+    // A request that cannot be met is refused before any file is read.
+    keylist::checkKeyRequest(format, count);
 
     keylist::KeyGenerator::Avoid avoid;
-    if (!avoidFile.empty()) {
-        // The request is checked before the file is read.
-        keylist::checkKeyRequest(format, *count);
-        try {
-            avoid = regfile::avoidEntriesOf(QString::fromLocal8Bit(avoidFile),
-                                            QString::fromLocal8Bit(id.value_or("FullVersion")));
-        } catch (const Error& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return kExitNo;
-        }
+    if (args.has("avoid")) {
+        const QString regFile = inputPath(args.value("avoid"), Presence::Required);
+        const QString id = QString::fromLocal8Bit(args.value("id", "FullVersion"));
+        avoid = readingInput([&] { return regfile::avoidEntriesOf(regFile, id); });
     }
-    keylist::KeyGenerator generator(format, *count, std::move(avoid));
-    writeExport(out, [&](keylist::TextFileWriter& writer) {
+    keylist::KeyGenerator generator(format, count, std::move(avoid));
+    writeExport(args.value("output"), [&](keylist::TextFileWriter& writer) {
         generator.writeLines([&](std::string_view block) { writer.write(block); });
         writer.close();
     });
     return kExitOk;
 }
 
-const CommandRegistration registration("keygen", kUsage, runKeygen);
+const CommandRegistration registration(
+    {.name = "keygen",
+     .operands = "COUNT",
+     .summary = "COUNT new random keys (1 to 10,000,000), one key line each, as the plain-text export writes them",
+     .options = {{.name = "groups", .valueName = "G", .help = "groups per key, 1 to 8 (3)"},
+                 {.name = "length", .valueName = "L", .help = "characters per group, 1 to 16 (5)"},
+                 {.name = "alphabet",
+                  .valueName = "CHARS",
+                  .help = "the characters of the keys (ABCDEFGHJKMNPQRSTUVWXYZ23456789)"},
+                 {.name = "avoid", .valueName = "REGFILE", .help = "make no key whose entry is in REGFILE"},
+                 {.name = "id", .valueName = "S", .help = "the ID string of REGFILE's entries, trimmed (FullVersion)"},
+                 kOutputOption},
+     .minOperands = 1,
+     .maxOperands = 1},
+    runKeygen);
 
 }  // namespace
 }  // namespace tolvane::cli

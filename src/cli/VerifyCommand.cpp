@@ -1,54 +1,35 @@
 // tolvane-cli verify KEYS REGFILE [--id S]: which keys of a key list have no
 // entry in a registration file. The key line of each missing key goes to
 // standard output, written as the plain-text export writes it (so the output
-// is a key list again); the counts go to standard error. Exit 0 when none is
-// missing, 1 when some are, 2 on any error.
+// is a key list again); the counts go to standard error. Missing keys are
+// problems found by a check: exit status 1.
 #include <QString>
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/ExportOutput.h"
+#include "cli/InputFile.h"
 #include "keylist/ExportStream.h"
-#include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
-#include "platform/Error.h"
 #include "regfile/KeyListCheck.h"
 #include "regfile/Messages.h"
 
 namespace tolvane::cli {
 namespace {
 
-constexpr char kUsage[] = "verify KEYS REGFILE [--id S]";
-
-int usageError(const std::string& why) {
-    std::fprintf(stderr, "tolvane-cli verify: %s\nUsage: tolvane-cli %s\n", why.c_str(), kUsage);
-    return kExitError;
-}
-
-int runVerify(const std::vector<std::string>& args) {
-    std::vector<std::string> files;
-    std::string id = "FullVersion";
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--id") {
-            if (i + 1 >= args.size()) return usageError("--id needs a value");
-            id = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return usageError("unknown option '" + args[i] + "'");
-        } else {
-            files.push_back(args[i]);
-        }
-    }
-    if (files.size() != 2) return usageError("KEYS and REGFILE are needed");
-
+int runVerify(const Arguments& args) {
     keylist::KeyGrid keys;
-    keylist::loadKeyFile(keys, QString::fromLocal8Bit(files[0]));  // the import's error, exit 2
-    regfile::EntryDigestSet entries;
-    try {
-        entries = regfile::EntryDigestSet::readFile(QString::fromLocal8Bit(files[1]));
-    } catch (const Error&) {
-        throw Error(regfile::text::kNotRegFile.toStdString());
-    }
+    loadKeysForExport(keys, args.operand(0));
+    const QString regFile = inputPath(args.operand(1), Presence::Required);
+    const auto entries = readingInput([&] {
+        try {
+            return regfile::EntryDigestSet::readFile(regFile);
+        } catch (const Error&) {
+            throw InputError(regfile::text::kNotRegFile.toStdString());
+        }
+    });
     // The ID string as typed, as find and add take it.
-    const auto result = regfile::checkKeyList(keys, entries, QString::fromLocal8Bit(id));
+    const auto result = regfile::checkKeyList(keys, entries, QString::fromLocal8Bit(args.value("id", "FullVersion")));
     {
         keylist::TextFileWriter out(stdout);
         keylist::writePlainTextExport(keys, result.missingRows, out);
@@ -58,7 +39,14 @@ int runVerify(const std::vector<std::string>& args) {
     return result.missing() == 0 ? kExitOk : kExitNo;
 }
 
-const CommandRegistration registration("verify", kUsage, runVerify);
+const CommandRegistration registration(
+    {.name = "verify",
+     .operands = "KEYS REGFILE",
+     .summary = "the key lines of the keys of KEYS without an entry in REGFILE; exit 1 when there are any",
+     .options = {{.name = "id", .valueName = "S", .help = "the ID string, as typed (FullVersion)"}},
+     .minOperands = 2,
+     .maxOperands = 2},
+    runVerify);
 
 }  // namespace
 }  // namespace tolvane::cli
