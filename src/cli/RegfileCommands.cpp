@@ -34,7 +34,7 @@ constexpr int kProgressEvery = 1000;
 
 const OptionSpec kIdOption{.name = "id", .valueName = "S", .help = "the ID string (FullVersion)"};
 const OptionSpec kSkipExistingOption{
-    .name = "skip-existing", .help = "write no key whose entry is in REGFILE or earlier in KEYS; say how many"};
+    .name = "skip-existing", .help = "write only keys neither in the file nor earlier in the key list"};
 
 QString idString(const Arguments& a) { return QString::fromLocal8Bit(a.value("id", kDefaultId)); }
 
@@ -106,9 +106,10 @@ int appendCommand(const Arguments& a) {
     if (!regfile::canOpenForWriting(path)) return refuse(text::kDiskWriteError);
     readingInput([&] { regfile::checkRegistrationFile(path); });
     const keylist::KeyGrid grid = loadKeys(keys);
+    const bool skipExisting = a.has("skip-existing");
     regfile::EntryDigestSet known;
-    if (a.has("skip-existing")) known = readingInput([&] { return regfile::EntryDigestSet::readFile(path); });
-    writeGrid(grid, path, idString(a), a.has("skip-existing") ? &known : nullptr);
+    if (skipExisting) readingInput([&] { known = regfile::EntryDigestSet::readFile(path); });
+    writeGrid(grid, path, idString(a), skipExisting ? &known : nullptr);
     printLine(stdout, text::kUpdated);
     return kExitOk;
 }

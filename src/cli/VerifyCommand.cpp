@@ -1,33 +1,34 @@
 // tolvane-cli verify KEYS REGFILE [--id S]: which keys of a key list have no
 // entry in a registration file. The key line of each missing key goes to
 // standard output, written as the plain-text export writes it (so the output
-// is a key list again); the counts go to standard error. Missing keys are
-// problems found by a check: exit status 1.
+// is a key list again); the counts go to standard error. Exit 0 when none is
+// missing, 1 when some are, 2 on any error.
 #include <QString>
 #include <cstdio>
 
 #include "cli/Command.h"
-#include "cli/ExportOutput.h"
 #include "cli/InputFile.h"
 #include "keylist/ExportStream.h"
+#include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
+#include "platform/Error.h"
 #include "regfile/KeyListCheck.h"
 #include "regfile/Messages.h"
 
 namespace tolvane::cli {
 namespace {
 
-int runVerify(const Arguments& args) {
+int verify(const Arguments& args) {
+    const QString keysPath = inputPath(args.operand(0), Presence::Optional);
+    const QString regfilePath = inputPath(args.operand(1), Presence::Required);
     keylist::KeyGrid keys;
-    loadKeysForExport(keys, args.operand(0));
-    const QString regFile = inputPath(args.operand(1), Presence::Required);
-    const auto entries = readingInput([&] {
-        try {
-            return regfile::EntryDigestSet::readFile(regFile);
-        } catch (const Error&) {
-            throw InputError(regfile::text::kNotRegFile.toStdString());
-        }
-    });
+    keylist::loadKeyFile(keys, keysPath);
+    regfile::EntryDigestSet entries;
+    try {
+        entries = regfile::EntryDigestSet::readFile(regfilePath);
+    } catch (const Error&) {
+        throw Error(regfile::text::kNotRegFile.toStdString());
+    }
     // The ID string as typed, as find and add take it.
     const auto result = regfile::checkKeyList(keys, entries, QString::fromLocal8Bit(args.value("id", "FullVersion")));
     {
@@ -39,10 +40,19 @@ int runVerify(const Arguments& args) {
     return result.missing() == 0 ? kExitOk : kExitNo;
 }
 
+int runVerify(const Arguments& args) {
+    // Every error exits 2, so that 1 always means missing keys.
+    try {
+        return verify(args);
+    } catch (const InputError& e) {
+        throw Error(e.what());
+    }
+}
+
 const CommandRegistration registration(
     {.name = "verify",
      .operands = "KEYS REGFILE",
-     .summary = "the key lines of the keys of KEYS without an entry in REGFILE; exit 1 when there are any",
+     .summary = "the keys of a key list that have no entry in a registration file",
      .options = {{.name = "id", .valueName = "S", .help = "the ID string, as typed (FullVersion)"}},
      .minOperands = 2,
      .maxOperands = 2},

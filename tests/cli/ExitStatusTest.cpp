@@ -100,24 +100,21 @@ TEST_F(ExitStatus, EverySubcommandKeepsTheRule) {
         {"inspect", "plain.txt", 1},
         {"inspect", "fifo", 1},
         {"inspect", "", 2},
-        {"keygen", "10 -o new.txt", 0},
-        {"keygen", "10 --avoid reg.mdb", 0},
-        {"keygen", "10 --avoid plain.txt", 1},
-        {"keygen", "10 --avoid missing.mdb", 1},
-        {"keygen", "0", 2},
-        {"keygen", "9 --groups 1 --length 3 --alphabet AB", 2},
-        {"keygen", "ten", 2},
-        {"verify", "keys.csv reg.mdb", 0},
-        {"verify", "keys.csv reg.mdb --id Other", 1},  // keys missing: problems found by a check
-        {"verify", "missing.csv reg.mdb", 1},
-        {"verify", "keys.csv plain.txt", 1},
-        {"verify", "keys.csv fifo", 1},
-        {"verify", "keys.csv", 2},
-        {"append", "keys.csv reg.mdb --skip-existing", 0},
-        {"append", "keys.csv plain.txt --skip-existing", 1},
         {"sqlserver", "add --connection '' K", 2},
         {"sqlserver", "rename --connection x K", 2},
         {"sqlserver", "add", 2},
+        {"keygen", "5 -o gen.txt", 0},
+        {"keygen", "5 --avoid missing.mdb", 1},
+        {"keygen", "5 --avoid fifo", 1},
+        {"keygen", "five", 2},
+        {"keygen", "5 --groups 9", 2},
+        {"keygen", "5 --id X", 2},
+        {"verify", "keys.csv reg.mdb", 0},
+        {"verify", "keys.csv reg.mdb --id Other", 1},  // every key missing
+        {"verify", "missing.csv reg.mdb", 2},            // an error, never "missing"
+        {"verify", "keys.csv missing.mdb", 2},
+        {"verify", "keys.csv fifo", 2},
+        {"verify", "keys.csv", 2},
     };
     std::set<std::string> covered;
     for (const Case& c : cases) {

@@ -110,9 +110,9 @@ TEST_F(KeyListCliTest, VerifyPrintsTheMissingKeyLinesAndCounts) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "AAAA-BBBB\r\nCCCC-DDDD\r\n");
 
-    r = cli("verify " + q(dir / "check.csv") + " " + q(dir / "known.csv"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, text::kNotRegFile.toStdString() + "\n");
+    EXPECT_EQ(cli("verify " + q(dir / "check.csv") + " " + q(dir / "known.csv")).err, text::kNotRegFile.toStdString() + "\n");
+    EXPECT_EQ(cli("verify " + q(dir / "none.csv") + " " + q(reg)).status, 2);
+    EXPECT_EQ(cli("verify " + q(reg)).status, 2);
 }
 
 TEST_F(KeyListCliTest, SkipExistingWritesEachKeyOnceAndSaysHowManyItSkipped) {
@@ -136,7 +136,8 @@ TEST_F(KeyListCliTest, SkipExistingWritesEachKeyOnceAndSaysHowManyItSkipped) {
     // A file that is no registration file is refused before anything is written.
     writeFile(dir / "plain.txt", std::string(9000, 'p'));
     r = cli("append " + q(dir / "more.csv") + " " + q(dir / "plain.txt") + " --skip-existing");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, text::kNotRegFile.toStdString() + "\n");
     EXPECT_EQ(readFile(dir / "plain.txt"), std::string(9000, 'p'));
 }
 
