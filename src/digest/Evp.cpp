@@ -48,10 +48,15 @@ void feed(EVP_MD_CTX* ctx, const void* data, std::size_t n, const char* algorith
     if (n != 0 && EVP_DigestUpdate(ctx, data, n) != 1) fail(algorithm);
 }
 
+unsigned int finishBytes(EVP_MD_CTX* ctx, unsigned char* out, const char* algorithm) {
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx, out, &len) != 1) fail(algorithm);
+    return len;
+}
+
 void finishHex(EVP_MD_CTX* ctx, char* hexOut, const char* algorithm) {
     unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx, md, &len) != 1) fail(algorithm);
+    const unsigned int len = finishBytes(ctx, md, algorithm);
     writeHex(md, len, hexOut);
 }
 

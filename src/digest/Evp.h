@@ -26,5 +26,7 @@ void begin(EVP_MD_CTX* ctx, const EVP_MD* md, const char* algorithm);
 void feed(EVP_MD_CTX* ctx, const void* data, std::size_t n, const char* algorithm);
 // Finalises the context and writes 2 * digest size characters to `hexOut`.
 void finishHex(EVP_MD_CTX* ctx, char* hexOut, const char* algorithm);
+// The digest's bytes into `out` (room for the algorithm's digest size); returns their number.
+unsigned int finishBytes(EVP_MD_CTX* ctx, unsigned char* out, const char* algorithm);
 
 }  // namespace tolvane::digest::detail

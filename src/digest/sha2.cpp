@@ -18,10 +18,14 @@ constexpr const char* kSha512 = "SHA-512";
 // depend on the file's size.
 constexpr std::size_t kFileBlock = 8192;
 
-void sha512Into(EVP_MD_CTX* ctx, std::string_view first, std::string_view second, char* out) {
+void sha512Feed(EVP_MD_CTX* ctx, std::string_view first, std::string_view second) {
     detail::begin(ctx, detail::sha512(), kSha512);
     detail::feed(ctx, first.data(), first.size(), kSha512);
     detail::feed(ctx, second.data(), second.size(), kSha512);
+}
+
+void sha512Into(EVP_MD_CTX* ctx, std::string_view first, std::string_view second, char* out) {
+    sha512Feed(ctx, first, second);
     detail::finishHex(ctx, out, kSha512);
 }
 
@@ -90,6 +94,11 @@ void Sha512Hasher::hexInto(std::string_view ansiBytes, char* out) { sha512Into(c
 
 void Sha512Hasher::hexInto(std::string_view first, std::string_view second, char* out) {
     sha512Into(ctx_, first, second, out);
+}
+
+void Sha512Hasher::bytesInto(std::string_view first, std::string_view second, unsigned char* out) {
+    sha512Feed(ctx_, first, second);
+    detail::finishBytes(ctx_, out, kSha512);
 }
 
 std::string Sha512Hasher::hex(std::string_view ansiBytes) {

@@ -49,6 +49,9 @@ public:
     // The same for the bytes of `first` immediately followed by those of
     // `second`, without joining them first (key and ID string of an entry).
     void hexInto(std::string_view first, std::string_view second, char* out);
+    // The digest itself, its 64 bytes into out[0..63], for callers that
+    // compare digests rather than store their text.
+    void bytesInto(std::string_view first, std::string_view second, unsigned char* out);
 
     std::string hex(std::string_view ansiBytes);
     std::string entryDigestAnsi(std::string_view keyAnsi, std::string_view idAnsi);

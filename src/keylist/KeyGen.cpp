@@ -110,10 +110,12 @@ TFKeyGen::TFKeyGen(QWidget* parent)
 
 keylist::KeyFormat TFKeyGen::format() const {
     keylist::KeyFormat f;
+    f.alphabet.clear();
     f.groups = EGroups->value();
     f.groupLength = ELength->value();
-    // Characters outside Latin-1 become '?', which the check refuses.
-    f.alphabet = EAlphabet->text().toLatin1().toStdString();
+    // Anything beyond ASCII becomes a byte the check refuses (not a '?', which it would take).
+    for (const QChar ch : EAlphabet->text())
+        f.alphabet += ch.unicode() < 0x80 ? static_cast<char>(ch.unicode()) : '\x80';
     return f;
 }
 

@@ -16,10 +16,8 @@ namespace {
 
 // The entry digest of `key` + `idAnsi` as bytes.
 EntryDigestSet::Digest entryDigestOf(digest::Sha512Hasher& hasher, std::string_view key, std::string_view idAnsi) {
-    char hex[digest::kSha512HexLength];
-    hasher.hexInto(key, idAnsi, hex);
     EntryDigestSet::Digest bytes;
-    EntryDigestSet::parse(std::string_view(hex, sizeof hex), bytes);
+    hasher.bytesInto(key, idAnsi, bytes.data());
     return bytes;
 }
 

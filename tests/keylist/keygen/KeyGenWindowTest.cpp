@@ -64,6 +64,7 @@ TEST(KeyGenWindow, RefusalsAreMessagesAndLeaveTheGridAlone) {
         {"AB", 9, 1, 3,
          QStringLiteral("Keys of 3 characters over an alphabet of 2 give only 8 different keys, fewer than the 9 asked for.")},
         {"A\u00c9", 1, 1, 1, QStringLiteral("The alphabet may hold only printable ASCII characters, no blanks.")},
+        {"AB\u20ac", 1, 1, 1, QStringLiteral("The alphabet may hold only printable ASCII characters, no blanks.")},
     };
     for (const auto& c : cases) {
         w.EAlphabet->setText(QString::fromUtf8(c.alphabet));
