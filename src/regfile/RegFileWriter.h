@@ -4,6 +4,7 @@
 // windows and tolvane-cli both write rows through this class.
 #include <QString>
 #include <QStringView>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -34,12 +35,16 @@ public:
     // `idString` is taken as given: trimming is the caller's decision.
     RegFileWriter(StoreCommand& command, QStringView idString);
 
-    // Writes rows 1..RowCount()-1 in order, one statement each. Returns true
-    // when every row was written, false when `afterRow` stopped the loop.
+    // Writes rows 1..RowCount()-1 in order, one statement each, committing
+    // at least once a second and when stopped. Returns true when every row
+    // was written, false when `afterRow` stopped the loop.
     bool writeRows(const keylist::KeyGrid& grid, const AfterRow& afterRow);
 
 private:
+    void commit();
+
     StoreCommand& command_;
+    std::chrono::steady_clock::time_point lastCommit_;
     std::string idAnsi_;
     std::string rowAnsi_;    // the row text of the current row, reused
     std::string statement_;  // the statement being built, reused

@@ -28,4 +28,12 @@ int recoverHotJournal(Env& env, const std::filesystem::path& database, std::uint
     return RollbackJournal::recover(env, database, *db, pageSize, rolledBack);
 }
 
+int lockForReading(Env& env, const std::filesystem::path& database, std::uint32_t pageSize, ReaderLock& out) {
+    if (const int rc = recoverHotJournal(env, database, pageSize)) return rc;
+    if (const int rc = env.open(database, OpenMode::Read, out.handle)) return rc;
+    int rc = 0;
+    out.commit = takeLock(env, *out.handle, kCommitLockByte, LockKind::Shared, kCommitWaitMilliseconds, rc);
+    return rc;
+}
+
 }  // namespace tolvane::jet::file

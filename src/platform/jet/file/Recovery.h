@@ -9,6 +9,7 @@
 // the writer lock (unless the caller already holds it on `locked`) and the
 // commit lock exclusively, so it never races a writer or a reader.
 #include "platform/jet/file/File.h"
+#include "platform/jet/file/FileLock.h"
 
 namespace tolvane::jet::file {
 
@@ -18,5 +19,16 @@ namespace tolvane::jet::file {
 // `locked`: the database open for writing with the writer lock held, or
 // null.
 int recoverHotJournal(Env& env, const std::filesystem::path& database, std::uint32_t pageSize, File* locked = nullptr);
+
+// What a reader holds while it has a database open: the commit lock,
+// shared, on a handle of its own, so that no commit overwrites pages under
+// it and it never reads a half-written commit.
+struct ReaderLock {
+    std::unique_ptr<File> handle;
+    HeldLock commit;  // declared after `handle`: released before it closes
+};
+// Rolls back a hot journal, then takes the reader's lock (waiting for a
+// commit under way). Returns 0 or the error.
+int lockForReading(Env& env, const std::filesystem::path& database, std::uint32_t pageSize, ReaderLock& out);
 
 }  // namespace tolvane::jet::file

@@ -102,6 +102,7 @@ int RollbackJournal::writeHeader(std::uint32_t records) {
 
 int RollbackJournal::begin(std::uint64_t size) {
     assert(state_ == State::None);
+    if (state_ != State::None) return fail(EINVAL);
     committedSize_ = size;
     records_ = 0;
     salt_ = static_cast<std::uint32_t>(std::random_device{}());
@@ -115,6 +116,7 @@ int RollbackJournal::begin(std::uint64_t size) {
 
 int RollbackJournal::protect(const std::vector<std::uint32_t>& pages) {
     assert(state_ == State::Open);
+    if (state_ != State::Open) return fail(EINVAL);
     std::vector<std::uint8_t> record(pageSize_ + 8);
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const std::uint32_t page = pages[i];
@@ -141,6 +143,7 @@ int RollbackJournal::removeJournal(Env& env, const std::filesystem::path& journa
 
 int RollbackJournal::finish(std::uint64_t size) {
     assert(state_ == State::Open || state_ == State::Sealed);
+    if (state_ != State::Open && state_ != State::Sealed) return fail(EINVAL);
     journal_.reset();
     // The removal is the commit. Should the folder's sync fail after it,
     // the commit stands (the pages are synced and there is nothing left to
