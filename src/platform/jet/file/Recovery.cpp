@@ -14,7 +14,15 @@ int recoverHotJournal(Env& env, const std::filesystem::path& database, std::uint
     HeldLock writer;
     File* db = locked;
     if (!db) {
-        if (const int rc = env.open(database, OpenMode::ReadWrite, own)) return rc == ENOENT ? rc : EACCES;
+        if (const int rc = env.open(database, OpenMode::ReadWrite, own)) {
+            if (rc == ENOENT) return rc;
+            // No write access: fine as long as the journal is a live writer's.
+            std::unique_ptr<File> readOnly;
+            if (env.open(database, OpenMode::Read, readOnly) == 0 &&
+                readOnly->lock(kWriterLockByte, 1, LockKind::Shared) == EAGAIN)
+                return 0;
+            return EACCES;
+        }
         const int rc = own->lock(kWriterLockByte, 1, LockKind::Exclusive);
         if (rc == EAGAIN) return 0;  // a live writer's journal
         if (rc != 0) return rc;

@@ -42,11 +42,20 @@ PageStore::~PageStore() {
 
 void PageStore::failIfAWriteFailed() {
     if (failed_) throw Error(failure_);
-    if (const int err = writer_ ? writer_->check() : 0) fail("Cannot write to file", err);
+    if (const int err = writer_ ? writer_->check() : 0) failedToWrite(err);
 }
 
 void PageStore::waitForWrites() {
-    if (const int err = writer_ ? writer_->drain() : 0) fail("Cannot write to file", err);
+    if (const int err = writer_ ? writer_->drain() : 0) failedToWrite(err);
+}
+
+void PageStore::failedToWrite(int err) {
+    try {
+        fail("Cannot write to file", err);
+    } catch (const Error& e) {
+        enterErrorState(e.what());
+        throw;
+    }
 }
 
 void PageStore::fail(const std::string& what, int err) const {
@@ -54,7 +63,12 @@ void PageStore::fail(const std::string& what, int err) const {
 }
 
 void PageStore::rollBack() {
-    if (!journal_ || journal_->state() == file::RollbackJournal::State::None) return;
+    using State = file::RollbackJournal::State;
+    if (!journal_ || journal_->state() == State::None) return;
+    if (journal_->state() == State::Open) {
+        journal_->rollback();  // only cuts the appended pages: readers read on
+        return;
+    }
     // Pages may be written back in place: readers wait meanwhile.
     int rc = 0;
     file::HeldLock commitLock =
@@ -87,13 +101,8 @@ PageStore::Slot& PageStore::load(std::uint32_t page, bool fromDisk) {
         // An appended page that left the cache is read back only once the
         // writer has it on disk, and not at all if a write failed (it may
         // be that page).
-        try {
-            if (writer_->holds(page)) waitForWrites();
-            failIfAWriteFailed();
-        } catch (const Error& e) {
-            enterErrorState(e.what());
-            throw;
-        }
+        if (writer_->holds(page)) waitForWrites();
+        failIfAWriteFailed();
     }
     Slot slot;
     if (spare_.empty()) writer_->takeSpares(spare_);
@@ -173,12 +182,7 @@ std::uint8_t* PageStore::markChanged(std::uint32_t page, Slot& s) {
 void PageStore::reserve(std::uint32_t pages) {
     // Operations reserve before they change anything: the place to learn of
     // a write that failed on the writer's thread.
-    try {
-        failIfAWriteFailed();
-    } catch (const Error& e) {
-        enterErrorState(e.what());
-        throw;
-    }
+    failIfAWriteFailed();
     growFor(pages);
 }
 

@@ -77,9 +77,10 @@ public:
     void commit();
     void close();  // commit, then release the file; idempotent
     bool wantsCommit() const;  // many changed pages are held back
-    // Raises the error of a write that failed on the writer's thread. Every
-    // operation learns of it here (or in reserve()) before it changes
-    // anything; once it is raised, no later commit succeeds.
+    // Raises the error of a write that failed on the writer's thread, after
+    // entering the error state. Every operation learns of it here (or in
+    // reserve()) before it changes anything; once it is raised, no later
+    // commit succeeds.
     void failIfAWriteFailed();
     bool isOpen() const { return file_ != nullptr; }
     bool failed() const { return failed_; }  // in the error state
@@ -98,6 +99,7 @@ private:
     void remember(std::uint32_t page, Slot& slot);
     void forget();
     [[noreturn]] void fail(const std::string& what, int err) const;
+    [[noreturn]] void failedToWrite(int err);  // a background write failed: error state
     void waitForWrites();
     void checkStillThere() const;
     void growFor(std::uint32_t pages);  // reserve() without the check for failed writes
