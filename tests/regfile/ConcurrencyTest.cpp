@@ -35,6 +35,12 @@ std::vector<std::string> writeKeys(const std::filesystem::path& file, const std:
     return digests;
 }
 
+bool createFile(const std::filesystem::path& keys, const std::filesystem::path& reg) {
+    return runCommand(shellQuote(cliPath()) + " create " + shellQuote(keys.string()) + " " + shellQuote(reg.string()) +
+                      " --id Pro")
+               .status == 0;
+}
+
 pid_t startCli(const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -109,10 +115,7 @@ TEST(RegfileConcurrency, AKilledAppendLeavesExactlyTheRowsOfItsLastCommit) {
     const auto reg = dir / "reg.mdb";
     const auto first = writeKeys(dir / "first.txt", "F", 1000);
     const auto batch = writeKeys(dir / "batch.txt", "B", 400000);
-    ASSERT_EQ(runCommand(shellQuote(cliPath()) + " create " + shellQuote((dir / "first.txt").string()) + " " +
-                         shellQuote(reg.string()) + " --id Pro")
-                  .status,
-              0);
+    ASSERT_TRUE(createFile(dir / "first.txt", reg));
     const std::string start = readFile(reg);
     std::set<std::size_t> keptSeen;
     for (int killAfterMs : {100, 500, 1000, 1500, 2200}) {
@@ -147,10 +150,7 @@ TEST(RegfileConcurrency, TwoAppendsAtOnceBothLandOrTheRefusedOneLeavesNothing) {
     const auto base = writeKeys(dir / "base.txt", "N", 1);
     const auto a = writeKeys(dir / "a.txt", "A", 150000);
     const auto b = writeKeys(dir / "b.txt", "B", 150000);
-    ASSERT_EQ(runCommand(shellQuote(cliPath()) + " create " + shellQuote((dir / "base.txt").string()) + " " +
-                         shellQuote(reg.string()) + " --id Pro")
-                  .status,
-              0);
+    ASSERT_TRUE(createFile(dir / "base.txt", reg));
     const pid_t pa = startCli({"append", (dir / "a.txt").string(), reg.string(), "--id", "Pro"});
     const pid_t pb = startCli({"append", (dir / "b.txt").string(), reg.string(), "--id", "Pro"});
     const int sa = exitStatus(pa), sb = exitStatus(pb);
@@ -171,10 +171,7 @@ TEST(RegfileConcurrency, AnAppendRacingAddsKeepsEveryReportedRow) {
     const auto reg = dir / "reg.mdb";
     const auto base = writeKeys(dir / "base.txt", "N", 1);
     const auto batch = writeKeys(dir / "batch.txt", "B", 150000);
-    ASSERT_EQ(runCommand(shellQuote(cliPath()) + " create " + shellQuote((dir / "base.txt").string()) + " " +
-                         shellQuote(reg.string()) + " --id Pro")
-                  .status,
-              0);
+    ASSERT_TRUE(createFile(dir / "base.txt", reg));
     const pid_t append = startCli({"append", (dir / "batch.txt").string(), reg.string(), "--id", "Pro"});
     std::vector<std::string> added, refused;
     for (int i = 0; i < 20; ++i) {
