@@ -115,6 +115,11 @@ TEST_F(ExitStatus, EverySubcommandKeepsTheRule) {
         {"verify", "keys.csv missing.mdb", 2},
         {"verify", "keys.csv fifo", 2},
         {"verify", "keys.csv", 2},
+        {"check", "reg.mdb", 0},
+        {"check", "missing.mdb", 2},  // 1 means problems found
+        {"check", "plain.txt", 2},
+        {"check", "fifo", 2},
+        {"check", "reg.mdb extra", 2},
     };
     std::set<std::string> covered;
     for (const Case& c : cases) {
@@ -145,7 +150,7 @@ TEST_F(ExitStatus, EverySubcommandKeepsTheRule) {
 
 TEST_F(ExitStatus, EverySubcommandHasItsOwnHelp) {
     for (const char* name : {"grid", "create", "append", "count", "find", "add", "delete", "export", "sql",
-                             "checksum", "digest", "inspect", "sqlserver", "keygen", "verify"}) {
+                             "checksum", "digest", "inspect", "sqlserver", "keygen", "verify", "check"}) {
         const RunResult r = run(std::string(name) + " --help");
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.out.rfind(std::string("Usage: tolvane-cli ") + name, 0), 0u) << r.out;

@@ -45,6 +45,11 @@ void PageStore::failIfAWriteFailed() {
     if (const int err = writer_ ? writer_->check() : 0) failedToWrite(err);
 }
 
+void PageStore::abandon(const std::string& why) {
+    enterErrorState("The database \"" + path_.string() + "\" was left as it was after an error (" +
+                    (why.empty() ? "unknown error" : why) + ")");
+}
+
 void PageStore::waitForWrites() {
     if (const int err = writer_ ? writer_->drain() : 0) failedToWrite(err);
 }

@@ -84,6 +84,10 @@ public:
     void failIfAWriteFailed();
     bool isOpen() const { return file_ != nullptr; }
     bool failed() const { return failed_; }  // in the error state
+    // An operation that failed part-way calls this: the error state, the
+    // file rolled back to the last commit; every operation and commit then
+    // raises an error naming `why`, and close() only releases the file.
+    void abandon(const std::string& why);
 
 private:
     struct Slot {
