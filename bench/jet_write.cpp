@@ -7,9 +7,10 @@
 //
 // Digests are made as the registration-file writer makes them (one reused
 // hasher writing hex characters in place), both for the floor and for the
-// rows. Rows are hashed a block of 256 at a time and then inserted, as that
-// writer does; the same rows hashed and inserted one by one are timed too,
-// into a scratch file. Every figure is the lowest of three runs.
+// rows. Rows are hashed a block of 256 at a time and then inserted, with a
+// commit once a second, as that writer does; the same rows hashed and
+// inserted one by one, and in blocks without the periodic commits, are
+// timed too, into a scratch file. Every figure is the lowest of three runs.
 #include "digest/sha2.h"
 #include "platform/jet/write/DatabaseCreator.h"
 #include "platform/jet/write/DatabaseWriter.h"
@@ -65,12 +66,15 @@ struct Run {
     double closeSeconds = 0;
     long peakAtTenth = 0;
     long peakAtEnd = 0;
+    int commits = 0;  // periodic commits along the way
     std::string last;
 };
 
 // Hashes and inserts `rows` rows into a new registration file at `path`,
-// hashing `block` rows before inserting them.
-Run hashAndInsert(const std::string& path, long rows, long block) {
+// hashing `block` rows before inserting them and, with `commitEachSecond`,
+// committing after the first block that ends a second after the last
+// commit, as the registration-file writer does.
+Run hashAndInsert(const std::string& path, long rows, long block, bool commitEachSecond = true) {
     {
         // A file left by an earlier run goes first, and the system finishes
         // freeing it before the clock starts, so that its clean-up is not
@@ -93,6 +97,7 @@ Run hashAndInsert(const std::string& path, long rows, long block) {
         // One row of values, refilled for every insert, as a caller writing
         // many rows would keep it.
         tolvane::jet::ColumnValues row{{"SerialHash", ""}};
+        auto lastCommit = Clock::now();
         for (long first = 1; first <= rows; first += block) {
             const long n = std::min(block, rows - first + 1);
             for (long k = 0; k < n; ++k)
@@ -101,6 +106,11 @@ Run hashAndInsert(const std::string& path, long rows, long block) {
                 row[0].second.assign(digests.data() + static_cast<std::size_t>(k) * kHex, kHex);
                 hash.insertRow(row);
                 if (first + k == rows / 10) r.peakAtTenth = peakKiB();
+            }
+            if (commitEachSecond && Clock::now() - lastCommit >= std::chrono::seconds(1)) {
+                db->commit();
+                ++r.commits;
+                lastCommit = Clock::now();
             }
         }
         r.last = row[0].second;
@@ -148,6 +158,7 @@ int main(int argc, char** argv) {
     // before any other; the row-by-row runs write a scratch file.
     Run blocked;
     Run oneByOne;
+    Run uncommitted;  // blocked, without the periodic commits
     const std::string scratch = path + ".row-by-row";
     const auto keepLowest = [](Run& best, Run r, bool first) {
         if (!first) {
@@ -155,6 +166,7 @@ int main(int argc, char** argv) {
             r.cpu = std::min(r.cpu, best.cpu);
             r.system = std::min(r.system, best.system);
             r.closeSeconds = std::min(r.closeSeconds, best.closeSeconds);
+            r.commits = std::max(r.commits, best.commits);
             r.peakAtTenth = best.peakAtTenth;
             r.peakAtEnd = best.peakAtEnd;
         }
@@ -163,6 +175,7 @@ int main(int argc, char** argv) {
     for (int turn = 0; turn < 3; ++turn) {
         keepLowest(blocked, hashAndInsert(path, rows, kRowsPerBlock), turn == 0);
         keepLowest(oneByOne, hashAndInsert(scratch, rows, 1), turn == 0);
+        keepLowest(uncommitted, hashAndInsert(scratch, rows, kRowsPerBlock, false), turn == 0);
     }
     std::filesystem::remove(scratch);
     const auto size = std::filesystem::file_size(path);
@@ -186,6 +199,8 @@ int main(int argc, char** argv) {
                 blocked.seconds, blocked.seconds / hashSeconds);
     std::printf("  of which close (sync)   %.3f s; processor time %.3f s (system %.3f s) = %.0f rows/s, %.2fx the hashing's\n",
                 blocked.closeSeconds, blocked.cpu, blocked.system, rows / blocked.cpu, blocked.cpu / hashCpu);
+    std::printf("  of which %d commits     a run without them takes %.3f s, %.2fx the hashing time\n", blocked.commits,
+                uncommitted.seconds, uncommitted.seconds / hashSeconds);
     std::printf("row by row (blocks of 1)  %.0f rows/s (%.3f s), %.2fx the hashing time; processor time %.3f s, %.2fx\n",
                 rows / oneByOne.seconds, oneByOne.seconds, oneByOne.seconds / hashSeconds, oneByOne.cpu,
                 oneByOne.cpu / hashCpu);

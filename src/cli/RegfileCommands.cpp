@@ -45,12 +45,41 @@ int refuse(const QString& message) {
     return kExitError;
 }
 
+// What an error message adds after a failed write: how many rows the file
+// holds now (the rows of its last commit), so that nobody retries a batch
+// that is partly in it without knowing.
+std::string rowsHeld(const QString& path) {
+    try {
+        return " The file holds " + std::to_string(regfile::countEntries(path)) + " rows.";
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string sentence(std::string text) {
+    if (!text.empty() && text.back() != '.') text += '.';
+    return text;
+}
+
+void writeGridRows(const keylist::KeyGrid& grid, const QString& path, const QString& id,
+                   regfile::EntryDigestSet* known);
+
 // Writes every data row of `grid` through a connection of its own, with a
 // running count on stderr when a person is watching it. With `known`, rows
 // whose entry digest is there are skipped (and every row written is added),
-// and the number skipped is reported.
+// and the number skipped is reported. After a failure the message says how
+// many rows the file holds.
 void writeGrid(const keylist::KeyGrid& grid, const QString& path, const QString& id,
                regfile::EntryDigestSet* known = nullptr) {
+    try {
+        writeGridRows(grid, path, id, known);
+    } catch (const Error& e) {
+        throw Error(sentence(e.what()) + rowsHeld(path));
+    }
+}
+
+void writeGridRows(const keylist::KeyGrid& grid, const QString& path, const QString& id,
+                   regfile::EntryDigestSet* known) {
     regfile::StoreConnection connection;
     regfile::StoreCommand command(connection);
     connection.setConnectionString(regfile::ConnectionString::forFile(path));

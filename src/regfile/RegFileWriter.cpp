@@ -2,10 +2,12 @@
 
 #include "keylist/KeyGrid.h"
 #include "platform/CodePage.h"
+#include "platform/jet/write/DatabaseWriter.h"
 #include "regfile/EntryDigestSet.h"
 #include "regfile/StoreConnection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace tolvane::regfile {
@@ -19,6 +21,11 @@ constexpr std::string_view kInsertTail = "');";
 // alternating row by row does not (in the engine's benchmark, a quarter
 // less time end to end).
 constexpr int kRowsPerBlock = 256;
+
+// A long run commits at least once a second of work, so that a crash or a
+// failed write loses at most the rows of the last second; a stop (cancel)
+// commits at once.
+constexpr auto kCommitEvery = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -57,6 +64,7 @@ bool RegFileWriter::writeRows(const keylist::KeyGrid& grid, const AfterRow& afte
     constexpr std::size_t kHex = digest::kSha512HexLength;
     digests_.resize(kRowsPerBlock * kHex);
     char* digestOut = statement_.data() + kInsertHead.size();
+    lastCommit_ = std::chrono::steady_clock::now();
     for (int first = 1; first < rows; first += kRowsPerBlock) {
         const int end = std::min(rows, first + kRowsPerBlock);
         for (int row = first; row < end; ++row) {
@@ -73,10 +81,20 @@ bool RegFileWriter::writeRows(const keylist::KeyGrid& grid, const AfterRow& afte
                 command_.setCommandText(statement_);
                 command_.execute();
             }
-            if (afterRow && !afterRow(row)) return false;
+            if (afterRow && !afterRow(row)) {
+                commit();
+                return false;
+            }
         }
+        if (std::chrono::steady_clock::now() - lastCommit_ >= kCommitEvery) commit();
     }
     return true;
+}
+
+void RegFileWriter::commit() {
+    StoreConnection& connection = command_.connection();
+    if (connection.connected()) connection.database().commit();
+    lastCommit_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace tolvane::regfile

@@ -4,6 +4,7 @@
 // windows and tolvane-cli both write rows through this class.
 #include <QString>
 #include <QStringView>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,8 +37,9 @@ public:
     // `idString` is taken as given: trimming is the caller's decision.
     RegFileWriter(StoreCommand& command, QStringView idString);
 
-    // Writes rows 1..RowCount()-1 in order, one statement each. Returns true
-    // when every row was written, false when `afterRow` stopped the loop.
+    // Writes rows 1..RowCount()-1 in order, one statement each, committing
+    // at least once a second and when stopped. Returns true when every row
+    // was written, false when `afterRow` stopped the loop.
     bool writeRows(const keylist::KeyGrid& grid, const AfterRow& afterRow);
 
     // From now on a row whose entry digest is in `known` is skipped, and
@@ -49,10 +51,12 @@ public:
     std::int64_t skipped() const { return skipped_; }
 
 private:
+    void commit();
     // Adds the digest to known_; false when it was there.
     bool isNew(std::string_view hex);
 
     StoreCommand& command_;
+    std::chrono::steady_clock::time_point lastCommit_;
     std::string idAnsi_;
     std::string rowAnsi_;    // the row text of the current row, reused
     std::string statement_;  // the statement being built, reused

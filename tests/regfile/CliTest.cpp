@@ -136,5 +136,27 @@ TEST_F(RegfileCliTest, ReadOnlyFileIsRefused) {
     EXPECT_EQ(readFile(reg), before);
 }
 
+// A file-size limit stands in for a full disk: append fails, and its
+// message says how many rows the file holds, which are the rows written
+// before the failure (so nobody retries a batch blindly).
+TEST_F(RegfileCliTest, AFailedAppendSaysHowManyRowsTheFileHolds) {
+    ASSERT_EQ(cli("create " + q(keys) + " " + q(reg)).status, 0);
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "KEY" + std::to_string(i) + "\n";
+    writeFile(dir / "many.txt", many);
+    const auto limitBlocks = (std::filesystem::file_size(reg) + 1024 * 1024) / 512;
+    const auto r = runCommand("trap '' XFSZ; ulimit -f " + std::to_string(limitBlocks) + "; " + shellQuote(cliPath()) +
+                              " append " + q(dir / "many.txt") + " " + q(reg) + " </dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    const auto held = cli("count " + q(reg)).out;
+    ASSERT_FALSE(held.empty());
+    const long long rows = std::stoll(held);
+    EXPECT_GT(rows, 3);
+    EXPECT_LT(rows, 20003);
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" The file holds " + std::to_string(rows) + " rows.\n"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace tolvane::test

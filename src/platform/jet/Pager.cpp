@@ -23,6 +23,14 @@ Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity)
       mode_(mode),
       capacity_(std::max<std::size_t>(capacity, 16)),
       readAhead_(std::min(kMaxReadAhead, capacity_ / 4)) {
+    // First undo what a writer that died left half-done, then keep commits
+    // out while this reader has the file.
+    if (const int rc = file::lockForReading(file::Env::system(), path, kPageSize, readerLock_)) {
+        if (rc == EACCES)
+            throw Error(path + " was left half-written by an interrupted write; it is repaired when it is next opened "
+                               "by someone allowed to write it");
+        fail(rc == EISDIR ? "cannot read" : "cannot open", rc);
+    }
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) fail("cannot open", errno);
     struct stat st {};

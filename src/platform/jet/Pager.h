@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/jet/Format.h"
+#include "platform/jet/file/Recovery.h"
 
 namespace tolvane::jet {
 
@@ -71,6 +72,7 @@ private:
     [[noreturn]] void fail(const std::string& what, int err) const;
 
     std::string path_;
+    file::ReaderLock readerLock_;  // held while the file is open (see file/FileLock.h)
     OpenMode mode_;
     std::size_t capacity_;
     std::size_t readAhead_;

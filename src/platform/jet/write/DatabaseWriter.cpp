@@ -29,9 +29,9 @@ std::string lower(std::string s) {
 
 DatabaseWriter::DatabaseWriter(const std::filesystem::path& path) : path_(path) {}
 
-std::unique_ptr<DatabaseWriter> DatabaseWriter::open(const std::filesystem::path& path) {
+std::unique_ptr<DatabaseWriter> DatabaseWriter::open(const std::filesystem::path& path, file::Env& env) {
     std::unique_ptr<DatabaseWriter> db(new DatabaseWriter(path));
-    db->store_ = std::make_unique<PageStore>(path);
+    db->store_ = std::make_unique<PageStore>(path, env);
     checkHeaderPage(db->store_->read(0), path.string());
     checkBeforeChanging(path.string());
     db->maps_ = std::make_unique<UsageMaps>(*db->store_);
@@ -103,7 +103,8 @@ void DatabaseWriter::commit() {
 
 void DatabaseWriter::close() {
     if (!isOpen()) return;
-    for (auto& [name, t] : tables_) t->flush();
+    if (!store_->failed())
+        for (auto& [name, t] : tables_) t->flush();
     lastTable_ = nullptr;
     tables_.clear();
     store_->close();

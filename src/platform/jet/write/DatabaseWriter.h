@@ -26,6 +26,7 @@
 //  - Pages are only ever appended; an index page emptied by a delete is
 //    marked free in the global map and left where it is.
 #include "platform/jet/RowLocation.h"
+#include "platform/jet/file/File.h"
 #include "platform/jet/write/IndexTree.h"
 #include "platform/jet/write/RowCodec.h"
 
@@ -111,7 +112,9 @@ class DatabaseWriter {
 public:
     // Opens an existing, unencrypted Jet 4 database for changes. Raises
     // tolvane::Error with the system's reason when it cannot.
-    static std::unique_ptr<DatabaseWriter> open(const std::filesystem::path& path);
+    // `env` stands in for the system's files in tests.
+    static std::unique_ptr<DatabaseWriter> open(const std::filesystem::path& path,
+                                                file::Env& env = file::Env::system());
     ~DatabaseWriter();  // closes; an error there is swallowed (call close() to see it)
 
     // The user table of that name (names compare without regard to case);
@@ -120,7 +123,10 @@ public:
     std::vector<std::string> tableNames();
 
     void commit();  // everything so far to disk
-    void close();   // commit and release the file; closing twice does nothing
+    // Commit and release the file; closing twice does nothing. After a
+    // failed write or commit (the file rolled back to the last commit) it
+    // only releases the file.
+    void close();
     bool isOpen() const { return store_ && store_->isOpen(); }
     const std::filesystem::path& path() const { return path_; }
 

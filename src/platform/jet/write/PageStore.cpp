@@ -1,13 +1,11 @@
 #include "platform/jet/write/PageStore.h"
 
 #include "platform/Error.h"
+#include "platform/jet/file/Recovery.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tolvane::jet::write {
@@ -16,52 +14,84 @@ namespace {
 constexpr std::uint32_t kReserveChunk = 2048;  // pages reserved at a time (8 MiB)
 }
 
-PageStore::PageStore(const std::filesystem::path& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) fail("Cannot open file", errno);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int err = errno;
-        ::close(fd_);
-        fd_ = -1;
-        fail("Cannot open file", err);
-    }
-    if (st.st_size % static_cast<off_t>(kPageSize) != 0 || st.st_size < static_cast<off_t>(3 * kPageSize)) {
-        ::close(fd_);
-        fd_ = -1;
+PageStore::PageStore(const std::filesystem::path& path, file::Env& env) : path_(path), env_(env) {
+    // A failure on the way releases what was taken (the members go).
+    if (const int rc = env_.open(path, file::OpenMode::ReadWrite, file_)) fail("Cannot open file", rc);
+    int rc = 0;
+    writerLock_ = file::takeLock(env_, *file_, file::kWriterLockByte, file::LockKind::Exclusive,
+                                 file::kWriterWaitMilliseconds, rc);
+    if (rc == EAGAIN) throw Error("The file \"" + path.string() + "\" is in use by another program");
+    if (rc != 0) fail("Cannot lock file", rc);
+    if ((rc = file::recoverHotJournal(env_, path, kPageSize, file_.get())) != 0)
+        fail("Cannot roll back the interrupted write of", rc);
+    std::uint64_t size = 0;
+    if ((rc = file_->size(size)) != 0 || (rc = file_->id(id_)) != 0) fail("Cannot open file", rc);
+    if (size % kPageSize != 0 || size < 3 * kPageSize)
         throw Error("\"" + path.string() + "\" is not a Jet 4 database (its size is not a whole number of pages)");
-    }
-    inode_ = st.st_ino;
-    pageCount_ = committedPageCount_ = diskPageCount_ = static_cast<std::uint32_t>(st.st_size / static_cast<off_t>(kPageSize));
-    reservedBytes_ = static_cast<std::uint64_t>(st.st_size);
-    writer_ = std::make_unique<PageWriter>(fd_);
+    pageCount_ = committedPageCount_ = diskPageCount_ = static_cast<std::uint32_t>(size / kPageSize);
+    reservedBytes_ = size;
+    journal_ = std::make_unique<file::RollbackJournal>(env_, path, *file_, static_cast<std::uint32_t>(kPageSize));
+    writer_ = std::make_unique<PageWriter>(*file_);
 }
 
 PageStore::~PageStore() {
     writer_.reset();
-    if (fd_ >= 0) ::close(fd_);  // without commit: an unclosed store keeps the last committed state
+    // Without commit: what was done since the last commit goes.
+    if (file_ && !failed_) rollBack();
 }
 
-void PageStore::failIfAWriteFailed() const {
-    if (!abandoned_.empty())
-        throw Error("The database \"" + path_.string() + "\" was left as it was after an error (" + abandoned_ + ")");
-    if (const int err = writer_ ? writer_->check() : 0) fail("Cannot write to file", err);
+void PageStore::failIfAWriteFailed() {
+    if (failed_) throw Error(failure_);
+    if (const int err = writer_ ? writer_->check() : 0) failedToWrite(err);
 }
 
 void PageStore::abandon(const std::string& why) {
-    if (abandoned_.empty()) abandoned_ = why.empty() ? "unknown error" : why;
+    enterErrorState("The database \"" + path_.string() + "\" was left as it was after an error (" +
+                    (why.empty() ? "unknown error" : why) + ")");
 }
 
 void PageStore::waitForWrites() {
-    if (const int err = writer_ ? writer_->drain() : 0) fail("Cannot write to file", err);
+    if (const int err = writer_ ? writer_->drain() : 0) failedToWrite(err);
+}
+
+void PageStore::failedToWrite(int err) {
+    try {
+        fail("Cannot write to file", err);
+    } catch (const Error& e) {
+        enterErrorState(e.what());
+        throw;
+    }
 }
 
 void PageStore::fail(const std::string& what, int err) const {
-    throw Error(what + " \"" + path_.string() + "\". " + std::strerror(err));
+    throw Error(what + " \"" + path_.string() + "\". " + file::Env::describe(err));
+}
+
+void PageStore::rollBack() {
+    using State = file::RollbackJournal::State;
+    if (!journal_ || journal_->state() == State::None) return;
+    if (journal_->state() == State::Open) {
+        journal_->rollback();  // only cuts the appended pages: readers read on
+        return;
+    }
+    // Pages may be written back in place: readers wait meanwhile.
+    int rc = 0;
+    file::HeldLock commitLock =
+        file::takeLock(env_, *file_, file::kCommitLockByte, file::LockKind::Exclusive, file::kCommitWaitMilliseconds, rc);
+    if (rc == 0) journal_->rollback();  // should it fail, the journal stays hot for the next open
+}
+
+void PageStore::enterErrorState(const std::string& why) {
+    if (failed_) return;
+    if (writer_) writer_->drain();
+    rollBack();
+    failed_ = true;
+    failure_ = why;
 }
 
 PageStore::Slot& PageStore::load(std::uint32_t page, bool fromDisk) {
-    if (fd_ < 0) throw Error("The database \"" + path_.string() + "\" is closed");
+    if (!file_) throw Error("The database \"" + path_.string() + "\" is closed");
+    if (failed_) throw Error(failure_);
     if (page >= pageCount_) throw Error("Page " + std::to_string(page) + " lies beyond the end of the database");
     // The page asked for last is already first in the LRU order.
     if (page == lastPage_) return *lastSlot_;
@@ -90,20 +120,10 @@ PageStore::Slot& PageStore::load(std::uint32_t page, bool fromDisk) {
     if (!fromDisk) {
         // The caller replaces every byte.
     } else if (page < diskPageCount_) {
-        const off_t at = static_cast<off_t>(page) * static_cast<off_t>(kPageSize);
-        std::size_t done = 0;
-        while (done < kPageSize) {
-            const ssize_t n = ::pread(fd_, slot.data.get() + done, kPageSize - done, at + static_cast<off_t>(done));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                fail("Cannot read file", errno);
-            }
-            if (n == 0) {
-                std::memset(slot.data.get() + done, 0, kPageSize - done);  // appended page written early, then cut
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
+        std::size_t got = 0;
+        if (const int rc = file_->read(std::uint64_t{page} * kPageSize, slot.data.get(), kPageSize, got))
+            fail("Cannot read file", rc);
+        if (got < kPageSize) std::memset(slot.data.get() + got, 0, kPageSize - got);  // appended page written early, then cut
     } else {
         std::memset(slot.data.get(), 0, kPageSize);
     }
@@ -175,21 +195,22 @@ void PageStore::growFor(std::uint32_t pages) {
     const std::uint64_t needed = (static_cast<std::uint64_t>(pageCount_) + pages) * kPageSize;
     if (needed <= reservedBytes_) return;
     if (needed > (std::uint64_t{2} << 30)) throw Error("The database \"" + path_.string() + "\" would exceed 2 GB");
+    beginTransaction();  // before the file grows: a crash from here on cuts it back
     // The file grows by whole chunks ahead of need (commit() cuts it back),
     // so that a full disk or a file-size limit shows here, before anything
     // changed, and never while pages are being written.
     const std::uint64_t target = std::max<std::uint64_t>(needed, reservedBytes_ + kReserveChunk * kPageSize);
     for (const std::uint64_t end : {target, needed}) {
-        const int rc = ::fallocate(fd_, 0, static_cast<off_t>(reservedBytes_), static_cast<off_t>(end - reservedBytes_));
+        const int rc = file_->allocate(reservedBytes_, end - reservedBytes_);
         if (rc == 0) {
             reservedBytes_ = end;
             return;
         }
-        if (errno == EOPNOTSUPP) {  // no preallocation on this file system: grow it by writing zeros
+        if (rc == EOPNOTSUPP) {  // no preallocation on this file system: grow it by writing zeros
             growByWriting(end);
             return;
         }
-        if (end == needed) fail("Cannot write to file", errno);
+        if (end == needed) fail("Cannot write to file", rc);
     }
 }
 
@@ -199,8 +220,7 @@ void PageStore::growByWriting(std::uint64_t end) {
     static const std::uint8_t zeros[kPageSize] = {};
     for (std::uint64_t at = std::max<std::uint64_t>(reservedBytes_, diskPageCount_ * std::uint64_t{kPageSize}); at < end;
          at += kPageSize) {
-        const ssize_t n = ::pwrite(fd_, zeros, kPageSize, static_cast<off_t>(at));
-        if (n != static_cast<ssize_t>(kPageSize)) fail("Cannot write to file", n < 0 ? errno : ENOSPC);
+        if (const int rc = file_->write(at, zeros, kPageSize)) fail("Cannot write to file", rc);
     }
     reservedBytes_ = end;
 }
@@ -215,28 +235,48 @@ std::uint32_t PageStore::append() {
 
 void PageStore::writePages(const std::vector<PageRef>& pages) {
     if (pages.empty()) return;
-    if (const int err = writePageRuns(fd_, pages.data(), pages.size())) fail("Cannot write to file", err);
+    if (const int err = writePageRuns(*file_, pages.data(), pages.size())) fail("Cannot write to file", err);
     diskPageCount_ = std::max(diskPageCount_, pages.back().number + 1);
 }
 
 void PageStore::checkStillThere() const {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) fail("Cannot write to file", errno);
-    if (static_cast<std::uint64_t>(st.st_ino) != inode_) fail("Cannot write to file", ENOENT);
+    file::FileId now;
+    if (const int rc = env_.id(path_, now)) fail("Cannot write to file", rc);
+    if (now != id_) fail("Cannot write to file", ENOENT);
+}
+
+void PageStore::beginTransaction() {
+    using State = file::RollbackJournal::State;
+    if (journal_->state() == State::Error) fail("Cannot write to file", EIO);  // a journal that could not be cleared
+    if (journal_->state() != State::None) return;
+    if (const int rc = journal_->begin(std::uint64_t{committedPageCount_} * kPageSize)) {
+        journal_->rollback();  // nothing was changed yet: only the journal goes
+        fail("Cannot write to file", rc);
+    }
 }
 
 void PageStore::commit() {
-    if (fd_ < 0) return;
-    failIfAWriteFailed();
+    if (!file_) return;
+    if (failed_) throw Error(failure_);
+    try {
+        writeCommit();
+    } catch (const Error& e) {
+        enterErrorState(e.what());
+        throw;
+    }
+}
+
+void PageStore::writeCommit() {
     waitForWrites();
     checkStillThere();
     std::vector<std::uint32_t> dirty;
     for (auto& [page, slot] : slots_)
         if (slot.dirty) dirty.push_back(page);
-    std::sort(dirty.begin(), dirty.end());
-    // Appended pages first: until the pages that existed before are
-    // rewritten, nothing refers to them, so a failure here leaves the last
-    // committed database as it was.
+    const std::uint64_t size = std::uint64_t{pageCount_} * kPageSize;
+    if (dirty.empty() && journal_->state() == file::RollbackJournal::State::None && reservedBytes_ == size) return;
+    beginTransaction();
+    // Appended pages first (nothing refers to them yet), then, once the
+    // journal holds the originals of the pages that existed, those in place.
     auto firstOld = std::partition(dirty.begin(), dirty.end(), [&](std::uint32_t p) { return p >= committedPageCount_; });
     const auto writeAll = [&](auto from, auto to) {
         std::sort(from, to);
@@ -246,14 +286,18 @@ void PageStore::commit() {
         for (auto it = from; it != to; ++it) slots_.at(*it).dirty = false;
     };
     writeAll(dirty.begin(), firstOld);
-    if (::fdatasync(fd_) != 0) fail("Cannot write to file", errno);
+    if (const int rc = journal_->protect(std::vector<std::uint32_t>(firstOld, dirty.end()))) fail("Cannot write to file", rc);
+    int rc = 0;
+    file::HeldLock commitLock =
+        file::takeLock(env_, *file_, file::kCommitLockByte, file::LockKind::Exclusive, file::kCommitWaitMilliseconds, rc);
+    if (rc != 0) fail("Cannot write to file", rc);
     writeAll(firstOld, dirty.end());
     // The reserve beyond the last page goes: the file is exactly its pages.
-    const off_t size = static_cast<off_t>(pageCount_) * static_cast<off_t>(kPageSize);
-    if (reservedBytes_ != static_cast<std::uint64_t>(size) && ::ftruncate(fd_, size) != 0) fail("Cannot write to file", errno);
-    reservedBytes_ = static_cast<std::uint64_t>(size);
+    if (reservedBytes_ != size && (rc = file_->truncate(size)) != 0) fail("Cannot write to file", rc);
+    reservedBytes_ = size;
     diskPageCount_ = pageCount_;
-    if (::fdatasync(fd_) != 0) fail("Cannot write to file", errno);
+    if ((rc = file_->sync()) != 0) fail("Cannot write to file", rc);
+    if ((rc = journal_->finish(size)) != 0) fail("Cannot write to file", rc);
     committedPageCount_ = pageCount_;
     heldBack_ = 0;
 }
@@ -261,20 +305,21 @@ void PageStore::commit() {
 bool PageStore::wantsCommit() const { return heldBack_ > kCapacity / 2; }
 
 void PageStore::close() {
-    if (fd_ < 0) return;
-    if (abandoned_.empty()) {
-        commit();
-    } else {
-        // Nothing since the last commit is kept; the pages appended since
-        // then, and the reserve, go (nothing refers to them).
-        writer_.reset();
-        if (::ftruncate(fd_, static_cast<off_t>(committedPageCount_) * static_cast<off_t>(kPageSize)) != 0) {
-            // The file keeps a harmless tail; the database in it is the last committed one.
-        }
+    if (!file_) return;
+    if (failed_) {
+        // The error was raised when it happened; the file is rolled back.
+        release();
+        return;
     }
+    commit();
+    release();
+}
+
+void PageStore::release() {
     writer_.reset();
-    ::close(fd_);
-    fd_ = -1;
+    journal_.reset();
+    writerLock_.release();
+    file_.reset();
     forget();
     slots_.clear();
     lru_.clear();

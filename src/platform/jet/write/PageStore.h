@@ -2,10 +2,20 @@
 // The writer's page cache over one database file.
 //
 // Invariants:
-//  - The file on disk always holds a complete, consistent database: the one
+//  - The file on disk holds a complete, consistent database: the one
 //    written by the last successful commit(). Pages changed since then live
 //    only in the cache, except pages appended since the last commit, which
 //    may be written early (nothing on disk refers to them yet).
+//  - A commit is atomic: it goes through the rollback journal
+//    (file/RollbackJournal.h), begun as soon as a transaction first grows
+//    the file, so a crash at any point leaves the last commit once the next
+//    open has rolled the journal back (pages appended since included).
+//  - The store holds the writer lock (file/FileLock.h) from open to close,
+//    and the commit lock while it overwrites pages: one writer at a time,
+//    and no reader sees a half-written commit.
+//  - Error state: once a commit or a background write has failed, the file
+//    is rolled back to the last commit and nothing is committed again; every
+//    later operation raises that error, and close() only releases the file.
 //  - A changed page that existed at the last commit is never written on its
 //    own and never evicted: it stays in the cache until the next commit.
 //    Callers commit between operations when wantsCommit() says so, which
@@ -21,6 +31,9 @@
 //    on its own thread; a page it still holds is never read back from the
 //    file, and commit() waits for all of them (and reports a failed write)
 //    before it writes anything that could refer to them.
+#include "platform/jet/file/File.h"
+#include "platform/jet/file/FileLock.h"
+#include "platform/jet/file/RollbackJournal.h"
 #include "platform/jet/write/Bytes.h"
 #include "platform/jet/write/PageWriter.h"
 
@@ -38,8 +51,10 @@ public:
     // Pages held beyond kCapacity before the oldest are evicted together.
     static constexpr std::size_t kEvictBatch = 256;
 
-    // Opens an existing database file for reading and writing.
-    explicit PageStore(const std::filesystem::path& path);
+    // Opens an existing database file for reading and writing, as its only
+    // writer (waiting a few seconds for another to finish), after rolling
+    // back what a writer that died left half-done.
+    explicit PageStore(const std::filesystem::path& path, file::Env& env = file::Env::system());
     ~PageStore();
     PageStore(const PageStore&) = delete;
     PageStore& operator=(const PageStore&) = delete;
@@ -62,14 +77,16 @@ public:
     void commit();
     void close();  // commit, then release the file; idempotent
     bool wantsCommit() const;  // many changed pages are held back
-    // Raises the error of a write that failed on the writer's thread. Every
-    // operation learns of it here (or in reserve()) before it changes
-    // anything; once it is raised, no later commit succeeds.
-    void failIfAWriteFailed() const;
-    bool isOpen() const { return fd_ >= 0; }
-    // An operation that failed part-way calls this: from then on nothing
-    // more is written, every operation and commit raises an error naming
-    // `why`, and close() releases the file as of the last commit.
+    // Raises the error of a write that failed on the writer's thread, after
+    // entering the error state. Every operation learns of it here (or in
+    // reserve()) before it changes anything; once it is raised, no later
+    // commit succeeds.
+    void failIfAWriteFailed();
+    bool isOpen() const { return file_ != nullptr; }
+    bool failed() const { return failed_; }  // in the error state
+    // An operation that failed part-way calls this: the error state, the
+    // file rolled back to the last commit; every operation and commit then
+    // raises an error naming `why`, and close() only releases the file.
     void abandon(const std::string& why);
 
 private:
@@ -86,19 +103,31 @@ private:
     void remember(std::uint32_t page, Slot& slot);
     void forget();
     [[noreturn]] void fail(const std::string& what, int err) const;
+    [[noreturn]] void failedToWrite(int err);  // a background write failed: error state
     void waitForWrites();
     void checkStillThere() const;
     void growFor(std::uint32_t pages);  // reserve() without the check for failed writes
     void growByWriting(std::uint64_t end);
+    void writeCommit();
+    void beginTransaction();
+    // Rolls the file back to the last commit and enters the error state.
+    void enterErrorState(const std::string& why);
+    void rollBack();
+    void release();
 
     std::filesystem::path path_;
-    int fd_ = -1;
+    file::Env& env_;
+    std::unique_ptr<file::File> file_;
+    file::HeldLock writerLock_;
+    std::unique_ptr<file::RollbackJournal> journal_;
+    bool failed_ = false;
+    std::string failure_;  // the error that caused the error state
     std::uint32_t pageCount_ = 0;
     std::uint32_t committedPageCount_ = 0;  // pages that existed at the last commit
     std::size_t heldBack_ = 0;              // changed pages that existed at the last commit
     std::uint32_t diskPageCount_ = 0;       // pages the file physically holds
     std::uint64_t reservedBytes_ = 0;
-    std::uint64_t inode_ = 0;
+    file::FileId id_;
     std::unordered_map<std::uint32_t, Slot> slots_;
     std::list<std::uint32_t> lru_;  // most recent first
     // The page asked for last (the common case: the same data page row
@@ -108,7 +137,6 @@ private:
     Slot* lastSlot_ = nullptr;
     std::vector<std::unique_ptr<std::uint8_t[]>> spare_;  // buffers of evicted pages, for reuse
     std::unique_ptr<PageWriter> writer_;                  // writes evicted appended pages
-    std::string abandoned_;                               // why the changes since the last commit were given up
 };
 
 }  // namespace tolvane::jet::write

@@ -1,13 +1,10 @@
 #include "platform/jet/write/PageWriter.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/uio.h>
-#include <unistd.h>
 
 namespace tolvane::jet::write {
 
-PageWriter::PageWriter(int fd) : fd_(fd), thread_([this] { run(); }) {}
+PageWriter::PageWriter(file::File& file) : file_(file), thread_([this] { run(); }) {}
 
 PageWriter::~PageWriter() {
     {
@@ -65,12 +62,12 @@ void PageWriter::run() {
             std::vector<PageRef> refs;
             refs.reserve(job.size());
             for (const auto& p : job) refs.push_back({p.number, p.data.get()});
-            int err = writePageRuns(fd_, refs.data(), refs.size());
+            int err = writePageRuns(file_, refs.data(), refs.size());
             unsynced_ += job.size();
             // Pages already on the disk make the sync at commit short.
             if (err == 0 && unsynced_ >= kSyncEvery) {
                 unsynced_ = 0;
-                if (::fdatasync(fd_) != 0) err = errno;
+                err = file_.sync();
             }
             if (err) error_.store(err);
         }
@@ -81,35 +78,16 @@ void PageWriter::run() {
     }
 }
 
-int writePageRuns(int fd, const PageRef* pages, std::size_t count) {
+int writePageRuns(file::File& file, const PageRef* pages, std::size_t count) {
     constexpr std::size_t kMaxRun = 256;
-    iovec parts[kMaxRun];
+    file::ConstBuffer parts[kMaxRun];
     for (std::size_t i = 0; i < count;) {
         std::size_t n = 0;
         while (i + n < count && n < kMaxRun && pages[i + n].number == pages[i].number + n) {
-            parts[n].iov_base = const_cast<std::uint8_t*>(pages[i + n].data);
-            parts[n].iov_len = kPageSize;
+            parts[n] = {pages[i + n].data, kPageSize};
             ++n;
         }
-        const off_t at = static_cast<off_t>(pages[i].number) * static_cast<off_t>(kPageSize);
-        const std::size_t total = n * kPageSize;
-        std::size_t done = 0;
-        while (done < total) {
-            // After a short write, go on from the first byte not written.
-            const std::size_t k = done / kPageSize;
-            const std::size_t skip = done % kPageSize;
-            const iovec whole = parts[k];
-            parts[k].iov_base = static_cast<std::uint8_t*>(parts[k].iov_base) + skip;
-            parts[k].iov_len -= skip;
-            const ssize_t w = ::pwritev(fd, parts + k, static_cast<int>(n - k), at + static_cast<off_t>(done));
-            parts[k] = whole;
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            if (w == 0) return ENOSPC;
-            done += static_cast<std::size_t>(w);
-        }
+        if (const int err = file.write(std::uint64_t{pages[i].number} * kPageSize, parts, n)) return err;
         i += n;
     }
     return 0;

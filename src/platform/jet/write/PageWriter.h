@@ -18,6 +18,7 @@
 //  - The buffers handed over come back through takeSpares() once written,
 //    so the owner's buffers are reused and memory stays bounded: at most
 //    kMaxQueued jobs wait, and submit() blocks while that many do.
+#include "platform/jet/file/File.h"
 #include "platform/jet/write/Bytes.h"
 
 #include <atomic>
@@ -34,10 +35,9 @@ struct PageRef {
     std::uint32_t number;
     const std::uint8_t* data;  // kPageSize bytes
 };
-// Writes pages given in ascending order of number with one pwritev per run
-// of consecutive pages, resuming after short writes. Returns 0, or the
-// errno of the write that failed.
-int writePageRuns(int fd, const PageRef* pages, std::size_t count);
+// Writes pages given in ascending order of number with one write per run
+// of consecutive pages. Returns 0, or the errno of the write that failed.
+int writePageRuns(file::File& file, const PageRef* pages, std::size_t count);
 
 class PageWriter {
 public:
@@ -48,7 +48,7 @@ public:
     };
     static constexpr std::size_t kMaxQueued = 8;
 
-    explicit PageWriter(int fd);
+    explicit PageWriter(file::File& file);
     // Stops after the write under way; pages still queued are dropped
     // (nothing refers to them).
     ~PageWriter();
@@ -69,7 +69,7 @@ public:
 private:
     void run();
 
-    const int fd_;
+    file::File& file_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;   // work queued, or stop
     std::condition_variable done_;   // a job finished

@@ -7,8 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace tolvane;
 using namespace tolvane::jet::write;
@@ -31,18 +29,18 @@ TEST(PageWriter, WritesRunsAndGapsAtTheirPlacesAndGivesTheBuffersBack) {
     test::TempDir dir;
     const auto path = dir / "pages";
     test::writeFile(path, std::string(10 * kPageSize, '\x7f'));
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    std::unique_ptr<jet::file::File> f;
+    ASSERT_EQ(jet::file::Env::system().open(path, jet::file::OpenMode::ReadWrite, f), 0);
     std::vector<PageWriter::Buffer> spares;
     {
-        PageWriter writer(fd);
+        PageWriter writer(*f);
         writer.submit(pagesFilledWithTheirNumbers({1, 2, 3, 6}));
         writer.submit(pagesFilledWithTheirNumbers({8}));
         EXPECT_EQ(writer.drain(), 0);
         EXPECT_FALSE(writer.holds(2));
         writer.takeSpares(spares);
     }
-    ::close(fd);
+    f.reset();
     EXPECT_EQ(spares.size(), 5u);
     const std::string bytes = test::readFile(path);
     ASSERT_EQ(bytes.size(), 10 * kPageSize);
@@ -58,10 +56,10 @@ TEST(PageWriter, AFailedWriteIsReportedUntilTheOwnerLooks) {
     test::TempDir dir;
     const auto path = dir / "pages";
     test::writeFile(path, std::string(4 * kPageSize, '\0'));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // every write fails
-    ASSERT_GE(fd, 0);
+    std::unique_ptr<jet::file::File> f;
+    ASSERT_EQ(jet::file::Env::system().open(path, jet::file::OpenMode::Read, f), 0);  // every write fails
     {
-        PageWriter writer(fd);
+        PageWriter writer(*f);
         writer.submit(pagesFilledWithTheirNumbers({0, 1}));
         EXPECT_EQ(writer.drain(), EBADF);
         EXPECT_EQ(writer.check(), EBADF);
@@ -72,5 +70,4 @@ TEST(PageWriter, AFailedWriteIsReportedUntilTheOwnerLooks) {
         writer.takeSpares(spares);
         EXPECT_EQ(spares.size(), 3u);
     }
-    ::close(fd);
 }

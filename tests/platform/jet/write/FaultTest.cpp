@@ -1,0 +1,223 @@
+// Create, append, add and delete interrupted at every write and sync they
+// make: after a crash (a killed process or a power cut) the next open rolls
+// the file back, and it is consistent with exactly the rows of the last
+// commit; after a failed write or sync the operation reports it, and the
+// file is consistent with no row it reported lost.
+#include "platform/Error.h"
+#include "platform/jet/Database.h"
+#include "platform/jet/file/FaultEnv.h"
+#include "platform/jet/file/RollbackJournal.h"
+#include "platform/jet/write/DatabaseCreator.h"
+#include "platform/jet/write/DatabaseWriter.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace tolvane;
+using namespace tolvane::jet;
+using file::FaultEnv;
+
+namespace {
+
+std::string digest(int n) {
+    std::string s = std::to_string(n);
+    return std::string(128 - s.size(), 'a') + s;
+}
+
+// The rows our reader finds, after checking that the file is consistent:
+// the stored count is the number of rows a scan finds, and every index
+// names exactly the rows of the scan.
+std::vector<std::string> consistentRows(const std::filesystem::path& path) {
+    const Database db = Database::open(path.string());
+    const Table t = db.table("Hash");
+    std::vector<std::string> rows;
+    std::vector<RowLocation> at;
+    std::size_t column = 0;
+    while (t.columns()[column].name != "SerialHash") ++column;
+    RowCursor c = t.cursor();
+    while (c.next()) {
+        rows.push_back(c.values()[column].asText());
+        at.push_back(c.location());
+    }
+    EXPECT_EQ(t.rowCount(), rows.size());
+    EXPECT_EQ(t.countRows(), rows.size());
+    std::sort(at.begin(), at.end());
+    for (const Index& x : t.indexes()) {
+        std::vector<RowLocation> indexed;
+        IndexWalk w = t.walkIndex(x.name);
+        while (w.next()) indexed.push_back(w.entry().row);
+        std::sort(indexed.begin(), indexed.end());
+        EXPECT_EQ(indexed, at) << "index " << x.name;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// One operation on a registration file. `committed` is called after each
+// commit that returned, with the rows the file then holds (sorted).
+struct Operation {
+    const char* name;
+    int rowsBefore;  // rows of the file it starts from
+    std::function<void(DatabaseWriter&, std::vector<std::string>& rows, const std::function<void()>& committed)> run;
+};
+
+void insertRows(DatabaseWriter& db, std::vector<std::string>& rows, int from, int count) {
+    auto& t = db.table("Hash");
+    for (int i = from; i < from + count; ++i) {
+        t.insertRow({{"SerialHash", digest(i)}});
+        rows.push_back(digest(i));
+    }
+}
+
+const std::vector<Operation>& operations() {
+    static const std::vector<Operation> ops = {
+        {"create", 0,
+         [](DatabaseWriter& db, std::vector<std::string>& rows, const std::function<void()>& committed) {
+             // A long run commits part-way, as the registration-file writer does.
+             insertRows(db, rows, 0, 400);
+             db.commit();
+             committed();
+             insertRows(db, rows, 400, 400);
+         }},
+        {"append", 600,
+         [](DatabaseWriter& db, std::vector<std::string>& rows, const std::function<void()>& committed) {
+             insertRows(db, rows, 1000, 300);
+             db.commit();
+             committed();
+             insertRows(db, rows, 1300, 300);
+         }},
+        {"add", 600,
+         [](DatabaseWriter& db, std::vector<std::string>& rows, const std::function<void()>&) {
+             auto& t = db.table("Hash");
+             ASSERT_FALSE(t.findFirst("SerialHash", digest(5000)));
+             insertRows(db, rows, 5000, 1);
+         }},
+        {"delete", 600,
+         [](DatabaseWriter& db, std::vector<std::string>& rows, const std::function<void()>&) {
+             auto& t = db.table("Hash");
+             const auto at = t.findFirst("SerialHash", digest(300));
+             ASSERT_TRUE(at);
+             t.deleteRow(*at);
+             rows.erase(std::find(rows.begin(), rows.end(), digest(300)));
+         }},
+    };
+    return ops;
+}
+
+// The starting file of an operation, made once.
+std::string startingFile(const test::TempDir& dir, int rows) {
+    const auto path = dir / ("start-" + std::to_string(rows) + ".mdb");
+    if (!std::filesystem::exists(path)) {
+        const auto bytes = write::newRegistrationDatabase();
+        test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+        auto db = DatabaseWriter::open(path);
+        for (int i = 0; i < rows; ++i) db->table("Hash").insertRow({{"SerialHash", digest(i)}});
+        db->close();
+    }
+    return test::readFile(path);
+}
+
+std::vector<std::string> startingRows(int rows) {
+    std::vector<std::string> out;
+    for (int i = 0; i < rows; ++i) out.push_back(digest(i));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct Outcome {
+    bool faultFired = false;
+    bool errorReported = false;
+    std::vector<std::string> lastCommit;  // rows of the last commit that returned before any fault
+    std::vector<std::string> reported;    // rows of every insert/delete that returned
+};
+
+Outcome runWithFault(const Operation& op, FaultEnv& env, const std::filesystem::path& path, FaultEnv::Fault fault) {
+    Outcome out;
+    out.lastCommit = startingRows(op.rowsBefore);
+    std::vector<std::string> rows(out.lastCommit);
+    env.arm(fault);
+    const auto committed = [&] {
+        if (!env.fired()) {
+            out.lastCommit = rows;
+            std::sort(out.lastCommit.begin(), out.lastCommit.end());
+        }
+    };
+    try {
+        auto db = DatabaseWriter::open(path, env);
+        op.run(*db, rows, committed);
+        db->close();
+        committed();
+    } catch (const Error&) {
+        out.errorReported = true;
+    }
+    out.faultFired = env.fired();
+    out.reported = rows;
+    std::sort(out.reported.begin(), out.reported.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(Faults, ACrashAtAnyWriteLeavesExactlyTheRowsOfTheLastCommit) {
+    test::TempDir dir;
+    for (const Operation& op : operations()) {
+        const std::string start = startingFile(dir, op.rowsBefore);
+        for (const auto loses : {FaultEnv::ProcessKilled, FaultEnv::PowerLost}) {
+            int k = 1;
+            for (;; ++k) {
+                SCOPED_TRACE(std::string(op.name) + ", crash at write " + std::to_string(k) +
+                             (loses == FaultEnv::PowerLost ? ", power cut" : ", process killed"));
+                const auto path = dir / "reg.mdb";
+                test::writeFile(path, start);
+                FaultEnv env;
+                const Outcome o = runWithFault(op, env, path, {FaultEnv::Kind::CrashAtWrite, k});
+                if (!o.faultFired) {
+                    EXPECT_EQ(consistentRows(path), o.reported);
+                    break;
+                }
+                env.restoreAfterCrash(loses);
+                ASSERT_EQ(consistentRows(path), o.lastCommit);
+                EXPECT_FALSE(std::filesystem::exists(file::RollbackJournal::pathFor(path)));
+                EXPECT_EQ(std::filesystem::file_size(path) % 4096, 0u);
+            }
+            EXPECT_GT(k, 5) << op.name;
+        }
+    }
+}
+
+TEST(Faults, AFailedWriteOrSyncIsReportedAndLosesOnlyUnreportedRows) {
+    test::TempDir dir;
+    for (const Operation& op : operations()) {
+        const std::string start = startingFile(dir, op.rowsBefore);
+        for (const auto kind : {FaultEnv::Kind::FailWrite, FaultEnv::Kind::FailSync}) {
+            for (int k = 1;; ++k) {
+                SCOPED_TRACE(std::string(op.name) + (kind == FaultEnv::Kind::FailWrite ? ", write " : ", sync ") +
+                             std::to_string(k) + " fails");
+                const auto path = dir / "reg.mdb";
+                test::writeFile(path, start);
+                FaultEnv env;
+                const Outcome o = runWithFault(op, env, path, {kind, k, ENOSPC});
+                const auto now = consistentRows(path);
+                if (!o.faultFired) {
+                    EXPECT_EQ(now, o.reported);
+                    break;
+                }
+                if (!o.errorReported) {
+                    // A failure the store got past (a smaller reservation
+                    // after a large one failed, a failed sync of the folder
+                    // once the commit stood) must have lost nothing.
+                    EXPECT_EQ(now, o.reported);
+                } else {
+                    // Either the file went back to the last commit, or the
+                    // failure refused one row before anything changed and
+                    // the rows before it were committed on closing.
+                    EXPECT_TRUE(now == o.lastCommit || now == o.reported) << now.size() << " rows";
+                }
+                EXPECT_FALSE(std::filesystem::exists(file::RollbackJournal::pathFor(path)));
+            }
+        }
+    }
+}

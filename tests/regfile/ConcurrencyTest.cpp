@@ -1,0 +1,196 @@
+// tolvane-cli killed part-way through an append, two appends at once, and an
+// append racing adds: every batch reported written is in the file, a refused
+// one left nothing, and a killed one left exactly the rows of its last
+// commit, as our reader, mdbtools and mdb-reader all see.
+#include <gtest/gtest.h>
+
+#include "RegFileTestSupport.h"
+#include "platform/jet/Database.h"
+#include "support/TestPaths.h"
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <set>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tolvane::test {
+namespace {
+
+const QString kId = QStringLiteral("Pro");
+
+// A key list of `count` keys "<prefix>0000001" ..., one per line.
+std::vector<std::string> writeKeys(const std::filesystem::path& file, const std::string& prefix, int count) {
+    std::ofstream out(file);
+    std::vector<std::string> digests;
+    char key[32];
+    for (int i = 1; i <= count; ++i) {
+        std::snprintf(key, sizeof key, "%s%07d", prefix.c_str(), i);
+        out << key << "\n";
+        digests.push_back(digestOf(QString::fromLatin1(key), kId));
+    }
+    return digests;
+}
+
+bool createFile(const std::filesystem::path& keys, const std::filesystem::path& reg) {
+    return runCommand(shellQuote(cliPath()) + " create " + shellQuote(keys.string()) + " " + shellQuote(reg.string()) +
+                      " --id Pro")
+               .status == 0;
+}
+
+pid_t startCli(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        const std::string cli = cliPath();
+        argv.push_back(const_cast<char*>(cli.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(cli.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int exitStatus(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// The digests of the file in row order, after checking with our reader
+// that it is consistent (stored count = rows scanned = entries of each
+// index), and that mdbtools and mdb-reader count the same rows.
+std::vector<std::string> consistentDigests(const std::filesystem::path& file) {
+    std::vector<std::string> digests;
+    {
+        // Ours first: its open rolls back what a killed writer left.
+        const jet::Database db = jet::Database::open(file.string());
+        const jet::Table t = db.table("Hash");
+        std::size_t column = 0;
+        while (t.columns()[column].name != "SerialHash") ++column;
+        jet::RowCursor c = t.cursor();
+        while (c.next()) digests.push_back(c.values()[column].asText());
+        EXPECT_EQ(t.rowCount(), digests.size());
+        EXPECT_EQ(t.countRows(), digests.size());
+        for (const jet::Index& x : t.indexes()) {
+            std::size_t entries = 0;
+            jet::IndexWalk w = t.walkIndex(x.name);
+            while (w.next()) ++entries;
+            EXPECT_EQ(entries, digests.size()) << x.name;
+        }
+    }
+    EXPECT_EQ(mdbCount(file), static_cast<long long>(digests.size()));
+    const auto script = sourceDir() / "tools" / "mdb-read.mjs";
+    if (std::filesystem::exists(sourceDir() / "tools" / "node_modules" / "mdb-reader")) {
+        const auto n = std::to_string(digests.size());
+        EXPECT_EQ(runCommand("node " + shellQuote(script.string()) + " " + shellQuote(file.string()) + " Hash count").out,
+                  n + " " + n + "\n");
+    } else {
+        ADD_FAILURE() << "mdb-reader is not installed in tools/node_modules: run scripts/install-deps";
+    }
+    return digests;
+}
+
+bool contains(const std::vector<std::string>& haystack, const std::vector<std::string>& needles) {
+    const std::multiset<std::string> have(haystack.begin(), haystack.end());
+    return std::all_of(needles.begin(), needles.end(), [&](const std::string& d) { return have.count(d) > 0; });
+}
+bool containsNone(const std::vector<std::string>& haystack, const std::vector<std::string>& needles) {
+    const std::set<std::string> have(haystack.begin(), haystack.end());
+    return std::none_of(needles.begin(), needles.end(), [&](const std::string& d) { return have.count(d) > 0; });
+}
+
+}  // namespace
+
+TEST(RegfileConcurrency, AKilledAppendLeavesExactlyTheRowsOfItsLastCommit) {
+    TempDir dir;
+    const auto reg = dir / "reg.mdb";
+    const auto first = writeKeys(dir / "first.txt", "F", 1000);
+    const auto batch = writeKeys(dir / "batch.txt", "B", 400000);
+    ASSERT_TRUE(createFile(dir / "first.txt", reg));
+    const std::string start = readFile(reg);
+    std::set<std::size_t> keptSeen;
+    for (int killAfterMs : {100, 500, 1000, 1500, 2200}) {
+        SCOPED_TRACE("killed after " + std::to_string(killAfterMs) + " ms");
+        writeFile(reg, start);
+        const pid_t pid = startCli({"append", (dir / "batch.txt").string(), reg.string(), "--id", "Pro"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
+        kill(pid, SIGKILL);
+        const int status = exitStatus(pid);
+        const auto now = consistentDigests(reg);
+        // The file holds what it held, then a prefix of the batch: the rows
+        // of the append's last commit (all of them if it finished).
+        ASSERT_GE(now.size(), first.size());
+        ASSERT_TRUE(std::equal(first.begin(), first.end(), now.begin()));
+        const std::size_t kept = now.size() - first.size();
+        ASSERT_LE(kept, batch.size());
+        EXPECT_TRUE(std::equal(batch.begin(), batch.begin() + static_cast<long>(kept), now.begin() + static_cast<long>(first.size())));
+        if (status == 0) {
+            EXPECT_EQ(kept, batch.size());
+        }
+        keptSeen.insert(kept);
+        // Its size fits its rows: no pages of the killed rows are left.
+        EXPECT_LT(std::filesystem::file_size(reg), 212992 + now.size() * 300 + (1u << 20)) << now.size() << " rows";
+    }
+    // The kills hit different moments, some after a commit part-way.
+    EXPECT_GE(keptSeen.size(), 2u);
+}
+
+TEST(RegfileConcurrency, TwoAppendsAtOnceBothLandOrTheRefusedOneLeavesNothing) {
+    TempDir dir;
+    const auto reg = dir / "reg.mdb";
+    const auto base = writeKeys(dir / "base.txt", "N", 1);
+    const auto a = writeKeys(dir / "a.txt", "A", 150000);
+    const auto b = writeKeys(dir / "b.txt", "B", 150000);
+    ASSERT_TRUE(createFile(dir / "base.txt", reg));
+    const pid_t pa = startCli({"append", (dir / "a.txt").string(), reg.string(), "--id", "Pro"});
+    const pid_t pb = startCli({"append", (dir / "b.txt").string(), reg.string(), "--id", "Pro"});
+    const int sa = exitStatus(pa), sb = exitStatus(pb);
+    const auto now = consistentDigests(reg);
+    for (const auto& [status, digests] : {std::pair{sa, a}, std::pair{sb, b}}) {
+        EXPECT_TRUE(status == 0 || status == 2) << status;
+        if (status == 0) {
+            EXPECT_TRUE(contains(now, digests));
+        } else {
+            EXPECT_TRUE(containsNone(now, digests));
+        }
+    }
+    EXPECT_EQ(now.size(), base.size() + (sa == 0 ? a.size() : 0) + (sb == 0 ? b.size() : 0));
+}
+
+TEST(RegfileConcurrency, AnAppendRacingAddsKeepsEveryReportedRow) {
+    TempDir dir;
+    const auto reg = dir / "reg.mdb";
+    const auto base = writeKeys(dir / "base.txt", "N", 1);
+    const auto batch = writeKeys(dir / "batch.txt", "B", 150000);
+    ASSERT_TRUE(createFile(dir / "base.txt", reg));
+    const pid_t append = startCli({"append", (dir / "batch.txt").string(), reg.string(), "--id", "Pro"});
+    std::vector<std::string> added, refused;
+    for (int i = 0; i < 20; ++i) {
+        const std::string key = "ADD" + std::to_string(i);
+        const int status = exitStatus(startCli({"add", reg.string(), key, "--id", "Pro"}));
+        EXPECT_TRUE(status == 0 || status == 2) << status;
+        (status == 0 ? added : refused).push_back(digestOf(QString::fromStdString(key), kId));
+    }
+    const int appended = exitStatus(append);
+    EXPECT_TRUE(appended == 0 || appended == 2) << appended;
+    const auto now = consistentDigests(reg);
+    EXPECT_TRUE(contains(now, added));
+    EXPECT_TRUE(containsNone(now, refused));
+    if (appended == 0) {
+        EXPECT_TRUE(contains(now, batch));
+    } else {
+        EXPECT_TRUE(containsNone(now, batch));
+    }
+    EXPECT_EQ(now.size(), base.size() + added.size() + (appended == 0 ? batch.size() : 0));
+}
+
+}  // namespace tolvane::test
