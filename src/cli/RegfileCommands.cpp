@@ -1,9 +1,8 @@
 // tolvane-cli subcommands for registration files: create and append write a
-// key list the way the create/append window does; count, find, add and
+// key list through the run the create/append window uses (regfile/RegFileRun); count, find, add and
 // delete work on single entries the way the entry editing window does.
 #include <QString>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,9 +15,8 @@
 #include "platform/NativePath.h"
 #include "regfile/EntryEditor.h"
 #include "regfile/Messages.h"
-#include "regfile/RegFileWriter.h"
+#include "regfile/RegFileRun.h"
 #include "regfile/StoreConnection.h"
-#include "regfile/TemplateFile.h"
 #include "regfile/WriteAccess.h"
 
 namespace tolvane::cli {
@@ -35,31 +33,66 @@ QString idString(const Arguments& a) { return QString::fromLocal8Bit(a.value("id
 
 void printLine(std::FILE* to, const QString& line) { std::fprintf(to, "%s\n", line.toLocal8Bit().constData()); }
 
-int refuse(const QString& message) {
-    printLine(stderr, message);
-    return kExitError;
-}
+// The command line's side of a create or append run: --force answers the
+// overwrite question, an empty ID string only warns, a running count goes
+// to stderr when a person is watching it, and the status follows the rule.
+class CliFront : public regfile::RunFront {
+public:
+    explicit CliFront(bool force) : force_(force) {}
+    int status() const { return status_; }
 
-// Writes every data row of `grid` through a connection of its own, with a
-// running count on stderr when a person is watching it.
-void writeGrid(const keylist::KeyGrid& grid, const QString& path, const QString& id) {
+    void refused(const QString& message, const QString&, platform::MsgIcon) override {
+        printLine(stderr, message);
+        status_ = kExitError;
+    }
+    bool confirmOverwrite(const QString& path) override {
+        if (force_) return true;
+        printLine(stderr, QString::fromLocal8Bit(platform::nativePath(path)) +
+                              QStringLiteral(" already exists (use --force to replace it)"));
+        status_ = kExitNo;  // already present
+        return false;
+    }
+    bool confirmEmptyIdString() override {
+        printLine(stderr, QStringLiteral("warning: the ID string is empty; digests are of the keys alone"));
+        return true;
+    }
+    void started(regfile::RunMode, int rows) override {
+        total_ = rows;
+        showProgress_ = isatty(STDERR_FILENO) != 0;
+    }
+    bool afterRow(regfile::RunMode, int row) override {
+        if (showProgress_ && (row % kProgressEvery == 0 || row == total_))
+            std::fprintf(stderr, "\r%d / %d rows", row, total_);
+        return true;
+    }
+    void failed(regfile::RunMode, const QString& message) override {
+        if (showProgress_ && total_ > 0) std::fprintf(stderr, "\n");
+        showProgress_ = false;
+        printLine(stderr, message);
+        status_ = kExitError;
+    }
+    void finished(regfile::RunMode mode, regfile::RunOutcome outcome) override {
+        if (showProgress_ && total_ > 0) std::fprintf(stderr, "\n");
+        if (outcome == regfile::RunOutcome::Written) {
+            printLine(stdout, regfile::runTexts(mode).successText);
+            status_ = kExitOk;
+        }
+    }
+
+private:
+    bool force_;
+    int status_ = kExitError;
+    int total_ = 0;
+    bool showProgress_ = false;
+};
+
+int runFile(regfile::RunMode mode, const keylist::KeyGrid& grid, const QString& path, const Arguments& a) {
     regfile::StoreConnection connection;
     regfile::StoreCommand command(connection);
-    connection.setConnectionString(regfile::ConnectionString::forFile(path));
-    regfile::RegFileWriter writer(command, regfile::trimmedIdString(id));
-    const bool showProgress = isatty(STDERR_FILENO) != 0;
-    const int total = grid.RowCount() - 1;
-    writer.writeRows(grid, [&](int row) {
-        if (showProgress && (row % kProgressEvery == 0 || row == total))
-            std::fprintf(stderr, "\r%d / %d rows", row, total);
-        return true;
-    });
-    if (showProgress && total > 0) std::fprintf(stderr, "\n");
-    connection.close();
+    CliFront front(a.has("force"));
+    regfile::runRegFile(mode, grid, path, idString(a), connection, command, front);
+    return front.status();
 }
-
-// A path shown in a message as the system gave it.
-QString shown(const QString& path) { return QString::fromLocal8Bit(platform::nativePath(path)); }
 
 keylist::KeyGrid loadKeys(const QString& keys) {
     keylist::KeyGrid grid;
@@ -70,32 +103,15 @@ keylist::KeyGrid loadKeys(const QString& keys) {
 int createCommand(const Arguments& a) {
     const QString keys = inputPath(a.operand(0), Presence::Optional);
     const QString path = pathOperand(a.operand(1));
-    const QString id = idString(a);
-    const bool exists = platform::pathKind(path) != platform::PathKind::Missing;
-    if (exists && !a.has("force")) {
-        printLine(stderr, shown(path) + QStringLiteral(" already exists (use --force to replace it)"));
-        return kExitNo;
-    }
-    const keylist::KeyGrid grid = loadKeys(keys);
-    if (regfile::trimmedIdString(id).isEmpty())
-        printLine(stderr, QStringLiteral("warning: the ID string is empty; digests are of the keys alone"));
-    // The old file goes only now that the keys have loaded.
-    if (exists && ::unlink(platform::nativePath(path).constData()) != 0) return refuse(text::kCannotRewrite);
-    regfile::writeTemplate(path);
-    writeGrid(grid, path, id);
-    printLine(stdout, text::kCreated);
-    return kExitOk;
+    // The keys load first, so that a key list that does not load leaves an old file in place.
+    return runFile(regfile::RunMode::Create, loadKeys(keys), path, a);
 }
 
 int appendCommand(const Arguments& a) {
     const QString keys = inputPath(a.operand(0), Presence::Optional);
     const QString path = inputPath(a.operand(1), Presence::Required);
-    if (!regfile::canOpenForWriting(path)) return refuse(text::kDiskWriteError);
     readingInput([&] { regfile::checkRegistrationFile(path); });
-    const keylist::KeyGrid grid = loadKeys(keys);
-    writeGrid(grid, path, idString(a));
-    printLine(stdout, text::kUpdated);
-    return kExitOk;
+    return runFile(regfile::RunMode::Append, loadKeys(keys), path, a);
 }
 
 int countCommand(const Arguments& a) {
