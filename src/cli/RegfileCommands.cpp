@@ -1,6 +1,8 @@
 // tolvane-cli subcommands for registration files: create and append write a
-// key list through the run the create/append window uses (regfile/RegFileRun); count, find, add and
-// delete work on single entries the way the entry editing window does.
+// key list through the run the create/append window uses (regfile/RegFileRun);
+// count, find, add and delete work on single entries the way the entry
+// editing window does. With --skip-existing, create and append write only
+// keys whose entry is neither in the file nor written earlier in the same run.
 #include <QString>
 #include <cstdio>
 #include <string>
@@ -13,6 +15,7 @@
 #include "keylist/KeyGrid.h"
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "regfile/EntryDigestSet.h"
 #include "regfile/EntryEditor.h"
 #include "regfile/Messages.h"
 #include "regfile/RegFileRun.h"
@@ -28,6 +31,8 @@ constexpr char kDefaultId[] = "FullVersion";
 constexpr int kProgressEvery = 1000;
 
 const OptionSpec kIdOption{.name = "id", .valueName = "S", .help = "the ID string (FullVersion)"};
+const OptionSpec kSkipExistingOption{
+    .name = "skip-existing", .help = "write only keys neither in the file nor earlier in the key list"};
 
 QString idString(const Arguments& a) { return QString::fromLocal8Bit(a.value("id", kDefaultId)); }
 
@@ -38,7 +43,7 @@ void printLine(std::FILE* to, const QString& line) { std::fprintf(to, "%s\n", li
 // to stderr when a person is watching it, and the status follows the rule.
 class CliFront : public regfile::RunFront {
 public:
-    explicit CliFront(bool force) : force_(force) {}
+    CliFront(bool force, bool skipExisting) : force_(force), skipExisting_(skipExisting) {}
     int status() const { return status_; }
 
     void refused(const QString& message, const QString&, platform::MsgIcon) override {
@@ -71,9 +76,12 @@ public:
         printLine(stderr, message);
         status_ = kExitError;
     }
-    void finished(regfile::RunMode mode, regfile::RunOutcome outcome) override {
+    void finished(regfile::RunMode mode, regfile::RunOutcome outcome, std::int64_t skipped) override {
         if (showProgress_ && total_ > 0) std::fprintf(stderr, "\n");
         if (outcome == regfile::RunOutcome::Written) {
+            if (skipExisting_)
+                std::printf("%lld keys skipped: already in the registration file or earlier in the key list\n",
+                            static_cast<long long>(skipped));
             printLine(stdout, regfile::runTexts(mode).successText);
             status_ = kExitOk;
         }
@@ -81,16 +89,20 @@ public:
 
 private:
     bool force_;
+    bool skipExisting_;
     int status_ = kExitError;
     int total_ = 0;
     bool showProgress_ = false;
 };
 
-int runFile(regfile::RunMode mode, const keylist::KeyGrid& grid, const QString& path, const Arguments& a) {
+// `known`: the entries to skip with --skip-existing (those of the file, for append).
+int runFile(regfile::RunMode mode, const keylist::KeyGrid& grid, const QString& path, const Arguments& a,
+            regfile::EntryDigestSet known = {}) {
     regfile::StoreConnection connection;
     regfile::StoreCommand command(connection);
-    CliFront front(a.has("force"));
-    regfile::runRegFile(mode, grid, path, idString(a), connection, command, front);
+    const bool skipExisting = a.has("skip-existing");
+    CliFront front(a.has("force"), skipExisting);
+    regfile::runRegFile(mode, grid, path, idString(a), connection, command, front, skipExisting ? &known : nullptr);
     return front.status();
 }
 
@@ -111,7 +123,10 @@ int appendCommand(const Arguments& a) {
     const QString keys = inputPath(a.operand(0), Presence::Optional);
     const QString path = inputPath(a.operand(1), Presence::Required);
     readingInput([&] { regfile::checkRegistrationFile(path); });
-    return runFile(regfile::RunMode::Append, loadKeys(keys), path, a);
+    const keylist::KeyGrid grid = loadKeys(keys);
+    regfile::EntryDigestSet known;
+    if (a.has("skip-existing")) readingInput([&] { known = regfile::EntryDigestSet::readFile(path); });
+    return runFile(regfile::RunMode::Append, grid, path, a, std::move(known));
 }
 
 int countCommand(const Arguments& a) {
@@ -175,14 +190,14 @@ const CommandRegistration kCreate(
     {.name = "create",
      .operands = "KEYS REGFILE",
      .summary = "a new registration file with one entry digest per key (ID string trimmed)",
-     .options = {kIdOption, {.name = "force", .help = "replace an existing REGFILE"}},
+     .options = {kIdOption, {.name = "force", .help = "replace an existing REGFILE"}, kSkipExistingOption},
      .minOperands = 2,
      .maxOperands = 2},
     createCommand);
 const CommandRegistration kAppend({.name = "append",
                                    .operands = "KEYS REGFILE",
                                    .summary = "one entry digest per key appended to a registration file",
-                                   .options = {kIdOption},
+                                   .options = {kIdOption, kSkipExistingOption},
                                    .minOperands = 2,
                                    .maxOperands = 2},
                                   appendCommand);

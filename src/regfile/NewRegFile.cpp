@@ -75,7 +75,7 @@ public:
         // Append counts a failed run as cancelled; either way no success message.
         showMessage(message, tolvane::regfile::runTexts(mode).errorTitle, MsgIcon::Error);
     }
-    void finished(RunMode mode, RunOutcome outcome) override {
+    void finished(RunMode mode, RunOutcome outcome, std::int64_t) override {
         FProgress->close();
         window_.setEnabled(true);
         const auto& texts = tolvane::regfile::runTexts(mode);

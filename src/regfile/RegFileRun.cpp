@@ -53,12 +53,14 @@ const RunTexts& runTexts(RunMode mode) {
 }
 
 RunOutcome runRegFile(RunMode mode, const keylist::KeyGrid& grid, const QString& path, QStringView idString,
-                      StoreConnection& connection, StoreCommand& command, RunFront& front) {
+                      StoreConnection& connection, StoreCommand& command, RunFront& front,
+                      EntryDigestSet* skipKnown) {
     const bool passed = mode == RunMode::Create ? checkCreate(path, idString, front) : checkAppend(path, front);
     if (!passed) return RunOutcome::Refused;
 
     front.started(mode, grid.RowCount() - 1);
     RunOutcome outcome = RunOutcome::Failed;
+    std::int64_t skipped = 0;
     try {
         if (mode == RunMode::Create) {
             connection.close();
@@ -67,8 +69,10 @@ RunOutcome runRegFile(RunMode mode, const keylist::KeyGrid& grid, const QString&
         connection.setConnectionString(ConnectionString::forFile(path));
         front.writing();
         RegFileWriter writer(command, trimmedIdString(idString));
-        outcome = writer.writeRows(grid, [&](int row) { return front.afterRow(mode, row); }) ? RunOutcome::Written
-                                                                                            : RunOutcome::Cancelled;
+        if (skipKnown) writer.skipKnown(*skipKnown);
+        const bool complete = writer.writeRows(grid, [&](int row) { return front.afterRow(mode, row); });
+        skipped = writer.skipped();
+        outcome = complete ? RunOutcome::Written : RunOutcome::Cancelled;
     } catch (const std::exception& e) {
         front.failed(mode, QString::fromUtf8(e.what()));
     }
@@ -79,7 +83,7 @@ RunOutcome runRegFile(RunMode mode, const keylist::KeyGrid& grid, const QString&
         front.failed(mode, QString::fromUtf8(e.what()));
         outcome = RunOutcome::Failed;
     }
-    front.finished(mode, outcome);
+    front.finished(mode, outcome, skipped);
     return outcome;
 }
 

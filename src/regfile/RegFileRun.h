@@ -16,6 +16,7 @@
 // closed, then finished().
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 
 #include "platform/Ui.h"
 
@@ -25,6 +26,7 @@ class KeyGrid;
 
 namespace tolvane::regfile {
 
+class EntryDigestSet;
 class StoreConnection;
 class StoreCommand;
 
@@ -55,8 +57,8 @@ public:
     // An error of the guarded section or of the ending, with its own message.
     virtual void failed(RunMode mode, const QString& message) = 0;
     // The ending, after the connection is closed: always called once a run
-    // has started.
-    virtual void finished(RunMode mode, RunOutcome outcome) = 0;
+    // has started. `skipped`: rows left out because their entry was known.
+    virtual void finished(RunMode mode, RunOutcome outcome, std::int64_t skipped) = 0;
 };
 
 // The texts of a mode: the progress caption, the cancel question and its
@@ -73,8 +75,10 @@ const RunTexts& runTexts(RunMode mode);
 
 // Writes every data row of `grid` into the file at `path` through
 // `connection`/`command` (which `command` is bound to); the ID string is
-// trimmed here.
+// trimmed here. With `skipKnown`, a row whose entry digest is in it is left
+// out, and every row written is added to it (RegFileWriter::skipKnown).
 RunOutcome runRegFile(RunMode mode, const keylist::KeyGrid& grid, const QString& path, QStringView idString,
-                      StoreConnection& connection, StoreCommand& command, RunFront& front);
+                      StoreConnection& connection, StoreCommand& command, RunFront& front,
+                      EntryDigestSet* skipKnown = nullptr);
 
 }  // namespace tolvane::regfile

@@ -103,6 +103,18 @@ TEST_F(ExitStatus, EverySubcommandKeepsTheRule) {
         {"sqlserver", "add --connection '' K", 2},
         {"sqlserver", "rename --connection x K", 2},
         {"sqlserver", "add", 2},
+        {"keygen", "5 -o gen.txt", 0},
+        {"keygen", "5 --avoid missing.mdb", 1},
+        {"keygen", "5 --avoid fifo", 1},
+        {"keygen", "five", 2},
+        {"keygen", "5 --groups 9", 2},
+        {"keygen", "5 --id X", 2},
+        {"verify", "keys.csv reg.mdb", 0},
+        {"verify", "keys.csv reg.mdb --id Other", 1},  // every key missing
+        {"verify", "missing.csv reg.mdb", 2},            // an error, never "missing"
+        {"verify", "keys.csv missing.mdb", 2},
+        {"verify", "keys.csv fifo", 2},
+        {"verify", "keys.csv", 2},
     };
     std::set<std::string> covered;
     for (const Case& c : cases) {
@@ -133,7 +145,7 @@ TEST_F(ExitStatus, EverySubcommandKeepsTheRule) {
 
 TEST_F(ExitStatus, EverySubcommandHasItsOwnHelp) {
     for (const char* name : {"grid", "create", "append", "count", "find", "add", "delete", "export", "sql",
-                             "checksum", "digest", "inspect", "sqlserver"}) {
+                             "checksum", "digest", "inspect", "sqlserver", "keygen", "verify"}) {
         const RunResult r = run(std::string(name) + " --help");
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.out.rfind(std::string("Usage: tolvane-cli ") + name, 0), 0u) << r.out;
