@@ -57,6 +57,15 @@ public:
         appendEscaped(text, scratch);
         put(scratch);
     }
+    void putRepeated(char ch, std::size_t n) {
+        while (n > 0) {
+            if (used_ == kSize) flush();
+            const std::size_t k = std::min(n, kSize - used_);
+            std::memset(buffer_.get() + used_, ch, k);
+            used_ += k;
+            n -= k;
+        }
+    }
     void flush() {
         if (used_) std::fwrite(buffer_.get(), 1, used_, stdout);
         used_ = 0;
@@ -74,8 +83,12 @@ int runGrid(const Arguments& args) {
     Output out;
     out.put(std::to_string(grid.ColCount()) + " " + std::to_string(grid.RowCount()) + "\n");
     std::string cell, escaped;
+    const int cols = grid.ColCount();
     for (int r = 1; r < grid.RowCount(); ++r) {
-        for (int c = 1; c < grid.ColCount(); ++c) {
+        // Past the row's own cells only separators remain: a short row below
+        // a very wide one costs its own cells, not the widest row's.
+        const int end = std::max(grid.TextEndCol(r), 1);
+        for (int c = 1; c < end; ++c) {
             if (c > 1) out.put('\t');
             std::string_view text;
             if (!grid.StrippedUtf8View(c, r, text)) {
@@ -85,6 +98,8 @@ int runGrid(const Arguments& args) {
             }
             out.putCell(text, escaped);
         }
+        const int emptyFrom = std::max(end, 2);  // column 1 has no separator before it
+        if (cols > emptyFrom) out.putRepeated('\t', static_cast<std::size_t>(cols - emptyFrom));
         out.put('\n');
     }
     out.flush();

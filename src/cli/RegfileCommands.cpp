@@ -1,11 +1,10 @@
 // tolvane-cli subcommands for registration files: create and append write a
-// key list the way the create/append window does; count, find, add and
-// delete work on single entries the way the entry editing window does.
-// With --skip-existing, create and append write only keys whose entry is
-// neither in the file nor written earlier in the same run.
+// key list through the run the create/append window uses (regfile/RegFileRun);
+// count, find, add and delete work on single entries the way the entry
+// editing window does. With --skip-existing, create and append write only
+// keys whose entry is neither in the file nor written earlier in the same run.
 #include <QString>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,9 +18,8 @@
 #include "regfile/EntryDigestSet.h"
 #include "regfile/EntryEditor.h"
 #include "regfile/Messages.h"
-#include "regfile/RegFileWriter.h"
+#include "regfile/RegFileRun.h"
 #include "regfile/StoreConnection.h"
-#include "regfile/TemplateFile.h"
 #include "regfile/WriteAccess.h"
 
 namespace tolvane::cli {
@@ -40,11 +38,6 @@ QString idString(const Arguments& a) { return QString::fromLocal8Bit(a.value("id
 
 void printLine(std::FILE* to, const QString& line) { std::fprintf(to, "%s\n", line.toLocal8Bit().constData()); }
 
-int refuse(const QString& message) {
-    printLine(stderr, message);
-    return kExitError;
-}
-
 // What an error message adds after a failed write: how many rows the file
 // holds now (the rows of its last commit), so that nobody retries a batch
 // that is partly in it without knowing.
@@ -61,46 +54,77 @@ std::string sentence(std::string text) {
     return text;
 }
 
-void writeGridRows(const keylist::KeyGrid& grid, const QString& path, const QString& id,
-                   regfile::EntryDigestSet* known);
+// The command line's side of a create or append run: --force answers the
+// overwrite question, an empty ID string only warns, a running count goes
+// to stderr when a person is watching it, and the status follows the rule.
+class CliFront : public regfile::RunFront {
+public:
+    CliFront(const QString& path, bool force, bool skipExisting)
+        : path_(path), force_(force), skipExisting_(skipExisting) {}
+    int status() const { return status_; }
 
-// Writes every data row of `grid` through a connection of its own, with a
-// running count on stderr when a person is watching it. With `known`, rows
-// whose entry digest is there are skipped (and every row written is added),
-// and the number skipped is reported. After a failure the message says how
-// many rows the file holds.
-void writeGrid(const keylist::KeyGrid& grid, const QString& path, const QString& id,
-               regfile::EntryDigestSet* known = nullptr) {
-    try {
-        writeGridRows(grid, path, id, known);
-    } catch (const Error& e) {
-        throw Error(sentence(e.what()) + rowsHeld(path));
+    void refused(const QString& message, const QString&, platform::MsgIcon) override {
+        printLine(stderr, message);
+        status_ = kExitError;
     }
-}
+    bool confirmOverwrite(const QString& path) override {
+        if (force_) return true;
+        printLine(stderr, QString::fromLocal8Bit(platform::nativePath(path)) +
+                              QStringLiteral(" already exists (use --force to replace it)"));
+        status_ = kExitNo;  // already present
+        return false;
+    }
+    bool confirmEmptyIdString() override {
+        printLine(stderr, QStringLiteral("warning: the ID string is empty; digests are of the keys alone"));
+        return true;
+    }
+    void started(regfile::RunMode, int rows) override {
+        total_ = rows;
+        showProgress_ = isatty(STDERR_FILENO) != 0;
+    }
+    bool afterRow(regfile::RunMode, int row) override {
+        if (showProgress_ && (row % kProgressEvery == 0 || row == total_))
+            std::fprintf(stderr, "\r%d / %d rows", row, total_);
+        return true;
+    }
+    // The message waits for the end of the run: only once the file is closed
+    // can it say how many rows the file holds.
+    void failed(regfile::RunMode, const QString& message) override {
+        if (failure_.empty()) failure_ = sentence(message.toStdString());
+        status_ = kExitError;
+    }
+    void finished(regfile::RunMode mode, regfile::RunOutcome outcome, std::int64_t skipped) override {
+        if (showProgress_ && total_ > 0) std::fprintf(stderr, "\n");
+        if (!failure_.empty()) std::fprintf(stderr, "%s%s\n", failure_.c_str(), rowsHeld(path_).c_str());
+        if (outcome == regfile::RunOutcome::Written) {
+            if (skipExisting_)
+                std::printf("%lld keys skipped: already in the registration file or earlier in the key list\n",
+                            static_cast<long long>(skipped));
+            printLine(stdout, regfile::runTexts(mode).successText);
+            status_ = kExitOk;
+        }
+    }
 
-void writeGridRows(const keylist::KeyGrid& grid, const QString& path, const QString& id,
-                   regfile::EntryDigestSet* known) {
+private:
+    QString path_;
+    std::string failure_;
+    bool force_;
+    bool skipExisting_;
+    int status_ = kExitError;
+    int total_ = 0;
+    bool showProgress_ = false;
+};
+
+// `known`: the entries to skip with --skip-existing (those of the file, for append).
+int runFile(regfile::RunMode mode, const keylist::KeyGrid& grid, const QString& path, const Arguments& a,
+            regfile::EntryDigestSet known = {}) {
     regfile::StoreConnection connection;
     regfile::StoreCommand command(connection);
-    connection.setConnectionString(regfile::ConnectionString::forFile(path));
-    regfile::RegFileWriter writer(command, regfile::trimmedIdString(id));
-    if (known) writer.skipKnown(*known);
-    const bool showProgress = isatty(STDERR_FILENO) != 0;
-    const int total = grid.RowCount() - 1;
-    writer.writeRows(grid, [&](int row) {
-        if (showProgress && (row % kProgressEvery == 0 || row == total))
-            std::fprintf(stderr, "\r%d / %d rows", row, total);
-        return true;
-    });
-    if (showProgress && total > 0) std::fprintf(stderr, "\n");
-    connection.close();
-    if (known)
-        std::printf("%lld keys skipped: already in the registration file or earlier in the key list\n",
-                    static_cast<long long>(writer.skipped()));
+    const bool skipExisting = a.has("skip-existing");
+    CliFront front(path, a.has("force"), skipExisting);
+    regfile::runRegFile(mode, grid, path, idString(a), connection, command, front, skipExisting ? &known : nullptr);
+    return front.status();
 }
-
-// A path shown in a message as the system gave it.
-QString shown(const QString& path) { return QString::fromLocal8Bit(platform::nativePath(path)); }
 
 keylist::KeyGrid loadKeys(const QString& keys) {
     keylist::KeyGrid grid;
@@ -111,36 +135,18 @@ keylist::KeyGrid loadKeys(const QString& keys) {
 int createCommand(const Arguments& a) {
     const QString keys = inputPath(a.operand(0), Presence::Optional);
     const QString path = pathOperand(a.operand(1));
-    const QString id = idString(a);
-    const bool exists = platform::pathKind(path) != platform::PathKind::Missing;
-    if (exists && !a.has("force")) {
-        printLine(stderr, shown(path) + QStringLiteral(" already exists (use --force to replace it)"));
-        return kExitNo;
-    }
-    const keylist::KeyGrid grid = loadKeys(keys);
-    if (regfile::trimmedIdString(id).isEmpty())
-        printLine(stderr, QStringLiteral("warning: the ID string is empty; digests are of the keys alone"));
-    // The old file goes only now that the keys have loaded.
-    if (exists && ::unlink(platform::nativePath(path).constData()) != 0) return refuse(text::kCannotRewrite);
-    regfile::writeTemplate(path);
-    regfile::EntryDigestSet known;  // a new file holds no entry yet
-    writeGrid(grid, path, id, a.has("skip-existing") ? &known : nullptr);
-    printLine(stdout, text::kCreated);
-    return kExitOk;
+    // The keys load first, so that a key list that does not load leaves an old file in place.
+    return runFile(regfile::RunMode::Create, loadKeys(keys), path, a);
 }
 
 int appendCommand(const Arguments& a) {
     const QString keys = inputPath(a.operand(0), Presence::Optional);
     const QString path = inputPath(a.operand(1), Presence::Required);
-    if (!regfile::canOpenForWriting(path)) return refuse(text::kDiskWriteError);
     readingInput([&] { regfile::checkRegistrationFile(path); });
     const keylist::KeyGrid grid = loadKeys(keys);
-    const bool skipExisting = a.has("skip-existing");
     regfile::EntryDigestSet known;
-    if (skipExisting) readingInput([&] { known = regfile::EntryDigestSet::readFile(path); });
-    writeGrid(grid, path, idString(a), skipExisting ? &known : nullptr);
-    printLine(stdout, text::kUpdated);
-    return kExitOk;
+    if (a.has("skip-existing")) readingInput([&] { known = regfile::EntryDigestSet::readFile(path); });
+    return runFile(regfile::RunMode::Append, grid, path, a, std::move(known));
 }
 
 int countCommand(const Arguments& a) {

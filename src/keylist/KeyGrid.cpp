@@ -443,15 +443,25 @@ void KeyGrid::AppendStrippedAnsi(int col, int row, std::string& out) const {
     platform::appendAnsi(GetStrippedCell(col, row), out);
 }
 
+int KeyGrid::TextEndCol(int row) const {
+    if (row < 0 || row >= RowCount()) return 0;
+    const std::uint32_t count = spans_[static_cast<std::size_t>(row)].count & kCountMask;
+    return static_cast<int>(std::min<std::uint32_t>(count, static_cast<std::uint32_t>(cols_)));
+}
+
 QString KeyGrid::RowText(int row) const {
     QString out;
-    for (int c = 1; c < cols_; ++c) out += GetStrippedCell(c, row);
+    for (int c = 1, end = TextEndCol(row); c < end; ++c) out += GetStrippedCell(c, row);
     return out;
+}
+
+void KeyGrid::AppendRowTextAnsi(int row, std::string& out) const {
+    for (int c = 1, end = TextEndCol(row); c < end; ++c) AppendStrippedAnsi(c, row, out);
 }
 
 std::string KeyGrid::RowTextAnsi(int row) const {
     std::string out;
-    for (int c = 1; c < cols_; ++c) AppendStrippedAnsi(c, row, out);
+    AppendRowTextAnsi(row, out);
     return out;
 }
 

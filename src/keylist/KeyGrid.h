@@ -71,6 +71,12 @@ public:
     // Row text: the stripped texts of key columns 1..ColCount()-1 of `row`, joined with nothing.
     QString RowText(int row) const;
     std::string RowTextAnsi(int row) const;
+    // The row text appended as Windows-1252 bytes. Visits only the cells the
+    // row holds, so a short row below a very wide one costs its own cells.
+    void AppendRowTextAnsi(int row, std::string& out) const;
+    // Cells of `row` from this column on hold no text (empty, or only the
+    // centring suffix): their stripped text is empty.
+    int TextEndCol(int row) const;
 
     // The CSV loader (CsvLoader.cpp): where the first field of the first line
     // lands, and the load itself. maxRows < 0: no limit. Throws tolvane::Error.

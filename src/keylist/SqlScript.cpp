@@ -83,7 +83,7 @@ bool SqlInsertBuilder::linesAreAscii() const {
 
 void SqlInsertBuilder::hashRow(const KeyGrid& grid, int row) {
     rowAnsi_.clear();
-    for (int c = 1; c < grid.ColCount(); ++c) grid.AppendStrippedAnsi(c, row, rowAnsi_);
+    grid.AppendRowTextAnsi(row, rowAnsi_);
     hasher_.hexInto(rowAnsi_, idAnsi_, hex_);
 }
 
@@ -109,7 +109,7 @@ void SqlInsertBuilder::appendLineAnsi(const KeyGrid& grid, int row, std::string&
         out.append(hex_, 128);
     } else {
         rowAnsi_.clear();
-        for (int c = 1; c < grid.ColCount(); ++c) grid.AppendStrippedAnsi(c, row, rowAnsi_);
+        grid.AppendRowTextAnsi(row, rowAnsi_);
         rowAnsi_ += idAnsi_;
         appendSqlQuotedAnsi(out, rowAnsi_, options_.dialect);
     }

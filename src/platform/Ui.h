@@ -6,7 +6,6 @@
 // script and fails on anything unexpected. The command line installs none, so
 // it links no widget code.
 #include <QString>
-#include <QWidget>
 
 namespace tolvane::platform {
 

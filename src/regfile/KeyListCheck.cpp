@@ -36,7 +36,7 @@ KeyListCheck checkKeyList(const keylist::KeyGrid& grid, const EntryDigestSet& en
         const int n = std::min(kBlock, grid.RowCount() - first);
         for (int k = 0; k < n; ++k) {
             row.clear();
-            for (int c = 1; c < grid.ColCount(); ++c) grid.AppendStrippedAnsi(c, first + k, row);
+            grid.AppendRowTextAnsi(first + k, row);
             digests[static_cast<std::size_t>(k)] = entryDigestOf(hasher, row, idAnsi);
         }
         entries.containsEach(std::span(digests.data(), static_cast<std::size_t>(n)), found.data());

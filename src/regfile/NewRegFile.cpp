@@ -1,21 +1,16 @@
 #include "regfile/NewRegFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <exception>
 
 #include "keylist/KeyGrid.h"
 #include "regfile/DM.h"
 #include "regfile/GenerateProgress.h"
 #include "regfile/Messages.h"
-#include "regfile/RegFileWriter.h"
-#include "regfile/TemplateFile.h"
-#include "regfile/WriteAccess.h"
+#include "regfile/RegFileRun.h"
 
 TFNewRegFile* FNewRegFile = nullptr;
 
@@ -25,17 +20,6 @@ using tolvane::platform::MsgIcon;
 using tolvane::platform::MsgResult;
 using tolvane::platform::showMessage;
 
-// What differs between create and append once the checks have passed.
-struct TFNewRegFile::RunMode {
-    bool createsFile;
-    const QString& caption;
-    const QString& cancelQuestion;
-    const QString& cancelTitle;
-    const QString& errorTitle;
-    const QString& successText;
-    const QString& successTitle;
-};
-
 namespace {
 
 // Every 1000th row the message loop runs once: the progress window repaints
@@ -43,6 +27,65 @@ namespace {
 constexpr int kMessageLoopEvery = 1000;
 
 }  // namespace
+
+// The window's side of a run: questions and messages through ui(), the
+// progress window, and this window hidden, disabled and closed.
+class TFNewRegFile::WindowFront : public tolvane::regfile::RunFront {
+    using RunMode = tolvane::regfile::RunMode;
+    using RunOutcome = tolvane::regfile::RunOutcome;
+
+public:
+    explicit WindowFront(TFNewRegFile& window) : window_(window) {}
+
+    void refused(const QString& message, const QString& title, MsgIcon icon) override {
+        showMessage(message, title, icon);
+    }
+    bool confirmOverwrite(const QString& path) override {
+        return showMessage(path + text::kOverwriteSuffix, text::kOverwriteTitle, MsgIcon::Warning, MsgButtons::YesNo,
+                           MsgResult::No) == MsgResult::Yes;
+    }
+    bool confirmEmptyIdString() override {
+        return showMessage(text::kEmptyIdString, text::kWarningTitle, MsgIcon::Warning, MsgButtons::YesNo,
+                           MsgResult::Yes) == MsgResult::Yes;
+    }
+    void started(RunMode mode, int rows) override {
+        window_.hide();
+        FProgress->P1->setMax(rows);
+        FProgress->P1->setPosition(0);
+        FProgress->LCaption->setText(tolvane::regfile::runTexts(mode).caption);
+        QCoreApplication::processEvents();
+        FProgress->show();
+    }
+    void writing() override { window_.setEnabled(false); }
+    bool afterRow(RunMode mode, int row) override {
+        FProgress->P1->setPosition(row);
+        if (row % kMessageLoopEvery == 0) QCoreApplication::processEvents();
+        if (!FProgress->pause) return true;
+        const auto& texts = tolvane::regfile::runTexts(mode);
+        if (showMessage(texts.cancelQuestion, texts.cancelTitle, MsgIcon::Warning, MsgButtons::YesNo,
+                        MsgResult::No) == MsgResult::Yes) {
+            FProgress->P1->setPosition(0);
+            QCoreApplication::processEvents();
+            return false;
+        }
+        FProgress->pause = false;
+        return true;
+    }
+    void failed(RunMode mode, const QString& message) override {
+        // Append counts a failed run as cancelled; either way no success message.
+        showMessage(message, tolvane::regfile::runTexts(mode).errorTitle, MsgIcon::Error);
+    }
+    void finished(RunMode mode, RunOutcome outcome, std::int64_t) override {
+        FProgress->close();
+        window_.setEnabled(true);
+        const auto& texts = tolvane::regfile::runTexts(mode);
+        if (outcome == RunOutcome::Written) showMessage(texts.successText, texts.successTitle, MsgIcon::Information);
+        window_.close();
+    }
+
+private:
+    TFNewRegFile& window_;
+};
 
 TFNewRegFile::TFNewRegFile(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
@@ -117,117 +160,13 @@ void TFNewRegFile::EFileNameButtonClick() {
     if (tolvane::platform::ui().runFileDialog(SaveDialog1)) EFileName->setText(SaveDialog1.fileName);
 }
 
-void TFNewRegFile::GGenClick() {
+void TFNewRegFile::GGenClick() { run(tolvane::regfile::RunMode::Create); }
+
+void TFNewRegFile::GUpdClick() { run(tolvane::regfile::RunMode::Append); }
+
+void TFNewRegFile::run(tolvane::regfile::RunMode mode) {
     FProgress->pause = false;
-    const QString path = EFileName->text();
-    if (path.size() < 3) {
-        showMessage(text::kChooseFileName, text::kErrorTitle, MsgIcon::Error);
-        return;
-    }
-    // The old file goes only once the run really starts: answering No to the
-    // ID string question below must leave it where it is.
-    bool replaceExisting = false;
-    if (QFileInfo::exists(path)) {
-        if (showMessage(path + text::kOverwriteSuffix, text::kOverwriteTitle, MsgIcon::Warning, MsgButtons::YesNo,
-                        MsgResult::No) != MsgResult::Yes)
-            return;
-        replaceExisting = true;
-    }
-    if (tolvane::regfile::trimmedIdString(EIDString->text()).isEmpty() &&
-        showMessage(text::kEmptyIdString, text::kWarningTitle, MsgIcon::Warning, MsgButtons::YesNo,
-                    MsgResult::Yes) != MsgResult::Yes)
-        return;
-    if (replaceExisting && !QFile::remove(path)) {
-        showMessage(text::kCannotRewrite, text::kErrorTitle, MsgIcon::Error);
-        return;
-    }
-    run(createMode(), path);
-}
-
-void TFNewRegFile::GUpdClick() {
-    FProgress->pause = false;
-    const QString path = EFileName->text();
-    if (!tolvane::regfile::canOpenForWriting(path)) {
-        showMessage(text::kDiskWriteError, text::kWriteErrorTitle, MsgIcon::Warning);
-        return;
-    }
-    run(appendMode(), path);
-}
-
-void TFNewRegFile::run(const RunMode& mode, const QString& path) {
-    auto& grid = tolvane::keylist::mainKeyGrid();
-    hide();
-    FProgress->P1->setMax(grid.RowCount() - 1);
-    FProgress->P1->setPosition(0);
-    FProgress->LCaption->setText(mode.caption);
-    QCoreApplication::processEvents();
-    FProgress->show();
-
-    bool succeeded = false;
-    try {
-        if (mode.createsFile) {
-            DM1->C2.close();
-            tolvane::regfile::writeTemplate(path);
-        }
-        DM1->C2.setConnectionString(tolvane::regfile::ConnectionString::forFile(path));
-        setEnabled(false);
-        succeeded = writeGridRows(mode);
-    } catch (const std::exception& e) {
-        // Append counts a failed run as cancelled; either way no success message.
-        showMessage(QString::fromUtf8(e.what()), mode.errorTitle, MsgIcon::Error);
-    }
-    finishRun(mode, succeeded);
-}
-
-bool TFNewRegFile::writeGridRows(const RunMode& mode) {
-    tolvane::regfile::RegFileWriter writer(DM1->AC1, tolvane::regfile::trimmedIdString(EIDString->text()));
-    return writer.writeRows(tolvane::keylist::mainKeyGrid(), [&](int row) {
-        FProgress->P1->setPosition(row);
-        if (row % kMessageLoopEvery == 0) QCoreApplication::processEvents();
-        if (!FProgress->pause) return true;
-        if (showMessage(mode.cancelQuestion, mode.cancelTitle, MsgIcon::Warning, MsgButtons::YesNo, MsgResult::No) ==
-            MsgResult::Yes) {
-            FProgress->P1->setPosition(0);
-            QCoreApplication::processEvents();
-            return false;
-        }
-        FProgress->pause = false;
-        return true;
-    });
-}
-
-void TFNewRegFile::finishRun(const RunMode& mode, bool succeeded) {
-    // Closing completes the file, so a failure here is still the run's error.
-    try {
-        DM1->C2.close();
-    } catch (const std::exception& e) {
-        showMessage(QString::fromUtf8(e.what()), mode.errorTitle, MsgIcon::Error);
-        succeeded = false;
-    }
-    FProgress->close();
-    setEnabled(true);
-    if (succeeded) showMessage(mode.successText, mode.successTitle, MsgIcon::Information);
-    close();
-}
-
-const TFNewRegFile::RunMode& TFNewRegFile::createMode() {
-    static const RunMode m{true,
-                                         text::kGeneratingCaption,
-                                         text::kCancelCreate,
-                                         text::kCancelCreateTitle,
-                                         text::kErrorTitle,
-                                         text::kCreated,
-                                         text::kCreatedTitle};
-    return m;
-}
-
-const TFNewRegFile::RunMode& TFNewRegFile::appendMode() {
-    static const RunMode m{false,
-                                         text::kUpdatingCaption,
-                                         text::kCancelAppend,
-                                         text::kCancelAppendTitle,
-                                         text::kExceptionTitle,
-                                         text::kUpdated,
-                                         text::kUpdatedTitle};
-    return m;
+    WindowFront front(*this);
+    tolvane::regfile::runRegFile(mode, tolvane::keylist::mainKeyGrid(), EFileName->text(), EIDString->text(), DM1->C2,
+                                 DM1->AC1, front);
 }

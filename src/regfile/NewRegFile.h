@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "platform/Ui.h"
+#include "regfile/RegFileRun.h"
 
 class TFNewRegFile : public QDialog {
     Q_OBJECT
@@ -32,15 +33,8 @@ public slots:
     void EFileNameButtonClick();
 
 private:
-    struct RunMode;
-    static const RunMode& createMode();
-    static const RunMode& appendMode();
-    // Set-up, guarded section and ending shared by both modes. Create writes
-    // the template inside the guarded section, before the rows.
-    void run(const RunMode& mode, const QString& path);
-    // The row loop over the key grid; false when the user cancelled.
-    bool writeGridRows(const RunMode& mode);
-    void finishRun(const RunMode& mode, bool succeeded);
+    class WindowFront;  // the window's answers, progress and messages during a run
+    void run(tolvane::regfile::RunMode mode);
 };
 
 extern TFNewRegFile* FNewRegFile;

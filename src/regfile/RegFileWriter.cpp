@@ -60,7 +60,6 @@ bool RegFileWriter::isNew(std::string_view hex) {
 
 bool RegFileWriter::writeRows(const keylist::KeyGrid& grid, const AfterRow& afterRow) {
     const int rows = grid.RowCount();
-    const int cols = grid.ColCount();
     constexpr std::size_t kHex = digest::kSha512HexLength;
     digests_.resize(kRowsPerBlock * kHex);
     char* digestOut = statement_.data() + kInsertHead.size();
@@ -69,7 +68,7 @@ bool RegFileWriter::writeRows(const keylist::KeyGrid& grid, const AfterRow& afte
         const int end = std::min(rows, first + kRowsPerBlock);
         for (int row = first; row < end; ++row) {
             rowAnsi_.clear();
-            for (int col = 1; col < cols; ++col) grid.AppendStrippedAnsi(col, row, rowAnsi_);
+            grid.AppendRowTextAnsi(row, rowAnsi_);
             hasher_.hexInto(rowAnsi_, idAnsi_, digests_.data() + static_cast<std::size_t>(row - first) * kHex);
         }
         for (int row = first; row < end; ++row) {

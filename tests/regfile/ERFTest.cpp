@@ -53,6 +53,7 @@ protected:
 };
 
 TEST_F(ERFTest, OpenCountsEntriesAndAFailedOpenDisablesEditingAgain) {
+    TOLVANE_NEED_JET_FIXTURE("access-empty-2000.mdb");
     const auto file = freshFile("fresh.mdb");
     openWithCount(file, 0);
     EXPECT_TRUE(editing());

@@ -134,6 +134,7 @@ TEST(StoreTableTest, CountFindInsertDeleteOnRealFile) {
 }
 
 TEST(StoreTableTest, OpenRefusesWhatIsNoRegistrationFile) {
+    TOLVANE_NEED_JET_FIXTURE("access-empty-2000.mdb");
     TempDir dir;
     writeFile(dir / "text.mdb", "not a database");
     const std::vector<std::filesystem::path> bad = {dir / "missing.mdb", dir / "text.mdb",
@@ -146,6 +147,7 @@ TEST(StoreTableTest, OpenRefusesWhatIsNoRegistrationFile) {
 }
 
 TEST(StoreTableTest, ReadsFilesWrittenByAnotherWriter) {
+    TOLVANE_NEED_JET_FIXTURE("");
     EXPECT_EQ(regfile::countEntries(qpath(jetFixture("jackcess-hash-3000.mdb"))), 3000);
     EXPECT_EQ(regfile::countEntries(qpath(jetFixture("jackcess-empty-hash.mdb"))), 0);
 }

@@ -17,6 +17,9 @@ TEST(GridCommand, PrintsCountsAndEscapedRows) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "3 4\na\\\\b\tc\\tt\nd\\r\\ne\t\xC3\xA9\n\t\n");
     EXPECT_EQ(r.err, "");
+    // Rows shorter than the widest one still print every column.
+    writeFile(dir / "wide.csv", "A\n,,,X\nB\n");
+    EXPECT_EQ(grid(dir / "wide.csv").out, "5 4\nA\t\t\t\n\t\t\tX\nB\t\t\t\n");
 }
 
 TEST(GridCommand, ImportErrorGoesToStderrWithStatusOne) {

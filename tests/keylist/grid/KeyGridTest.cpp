@@ -121,6 +121,13 @@ TEST(KeyGridCells, MatchesReferenceUnderRandomEdits) {
                 ASSERT_EQ(grid.Cell(cc, rr), ref[rr][cc]) << "step " << step << " cell " << cc << "," << rr;
                 ASSERT_EQ(grid.GetStrippedCell(cc, rr), stripMarkup(ref[rr][cc]));
             }
+        // The row text visits only the cells a row holds: it must still join every key column.
+        for (int rr = 0; rr < rows; ++rr) {
+            QString joined;
+            for (int cc = 1; cc < cols; ++cc) joined += stripMarkup(ref[rr][cc]);
+            ASSERT_EQ(grid.RowText(rr), joined) << "step " << step << " row " << rr;
+            ASSERT_EQ(grid.RowTextAnsi(rr), platform::toAnsi(joined)) << "step " << step << " row " << rr;
+        }
     }
 }
 

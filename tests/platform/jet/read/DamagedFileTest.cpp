@@ -30,12 +30,14 @@ std::string readEverything(const std::filesystem::path& file) {
 }
 
 TEST(JetDamagedFiles, EveryFixtureReadsCleanly) {
+    TOLVANE_NEED_JET_FIXTURE("");
     for (const char* f : {"jackcess-hash-3000.mdb", "test2V2000.mdb", "overflowTestV2000.mdb"}) {
         EXPECT_EQ(readEverything(jetFixture(f)), "") << f;
     }
 }
 
 TEST(JetDamagedFiles, TruncatedFilesNameThePageThatIsMissing) {
+    TOLVANE_NEED_JET_FIXTURE("jackcess-hash-3000.mdb");
     const std::string original = readFile(jetFixture("jackcess-hash-3000.mdb"));
     TempDir dir;
     const auto copy = dir / "truncated.mdb";
@@ -58,6 +60,7 @@ TEST(JetDamagedFiles, TruncatedFilesNameThePageThatIsMissing) {
 }
 
 TEST(JetDamagedFiles, AnyFlippedByteInATableDefinitionIsSafe) {
+    TOLVANE_NEED_JET_FIXTURE("jackcess-hash-3000.mdb");
     const std::string original = readFile(jetFixture("jackcess-hash-3000.mdb"));
     const Database db = Database::open(jetFixture("jackcess-hash-3000.mdb").string());
     const TableDefinition def = db.table("Hash").definition();
@@ -74,6 +77,7 @@ TEST(JetDamagedFiles, AnyFlippedByteInATableDefinitionIsSafe) {
 }
 
 TEST(JetDamagedFiles, PointersPastTheEndAreErrorsNamingThePage) {
+    TOLVANE_NEED_JET_FIXTURE("overflowTestV2000.mdb");
     const std::string original = readFile(jetFixture("overflowTestV2000.mdb"));
     const uint32_t pages = uint32_t(original.size() / kPageSize);
     const std::string beyond = std::to_string(pages + 1000);
@@ -138,6 +142,7 @@ TEST(JetDamagedFiles, RowOffsetsPastThePageAreErrors) {
 }
 
 TEST(JetDamagedFiles, ALongValueChainThatLoopsIsAnError) {
+    TOLVANE_NEED_JET_FIXTURE("test2V2000.mdb");
     std::string bytes = readFile(jetFixture("test2V2000.mdb"));
     const Database db = Database::open(jetFixture("test2V2000.mdb").string());
     const Table t = db.table("MSP_PROJECTS");
@@ -156,6 +161,7 @@ TEST(JetDamagedFiles, ALongValueChainThatLoopsIsAnError) {
 }
 
 TEST(JetDamagedFiles, ThingsThatAreNotJet4Databases) {
+    TOLVANE_NEED_JET_FIXTURE("jet-engine-empty.mdb");
     TempDir dir;
     std::string jet3 = readFile(jetFixture("jet-engine-empty.mdb"));
     jet3[header::kVersion] = 0;

@@ -97,6 +97,7 @@ std::string columnList(const Table& t, const IndexData& d) {
 }
 
 TEST(JetFixtures, TablesColumnsIndexesAndRowCountsMatchTheReadme) {
+    TOLVANE_NEED_JET_FIXTURE("");
     for (const TableExpect& e : kTables) {
         SCOPED_TRACE(std::string(e.file) + " " + e.table);
         const Database db = Database::open(jetFixture(e.file).string());
@@ -125,6 +126,7 @@ TEST(JetFixtures, TablesColumnsIndexesAndRowCountsMatchTheReadme) {
 }
 
 TEST(JetFixtures, UserTablesAreExactlyTheListedOnes) {
+    TOLVANE_NEED_JET_FIXTURE("");
     const std::vector<std::pair<const char*, std::vector<std::string>>> files = {
         {"access-empty-2000.mdb", {}},
         {"jet-engine-empty.mdb", {}},
@@ -154,6 +156,7 @@ std::string valueAt(const Table& t, const std::string& keyColumn, const Value& k
 }
 
 TEST(JetFixtures, SampleValuesOfEveryType) {
+    TOLVANE_NEED_JET_FIXTURE("");
     struct Sample {
         const char* file;
         const char* table;
@@ -200,6 +203,7 @@ TEST(JetFixtures, SampleValuesOfEveryType) {
 // rows whose values switch between null, text and binary) reads what a fresh
 // read of each row gives, and appendTo() builds the same text as toString().
 TEST(JetFixtures, RowsDecodedIntoAKeptVectorMatchFreshReads) {
+    TOLVANE_NEED_JET_FIXTURE("");
     for (const TableExpect& e : kTables) {
         SCOPED_TRACE(std::string(e.file) + " " + e.table);
         const Database db = Database::open(jetFixture(e.file).string());
@@ -227,6 +231,7 @@ TEST(JetFixtures, RowsDecodedIntoAKeptVectorMatchFreshReads) {
 }
 
 TEST(JetFixtures, LongValuesOnOnePageAndOnAChainOfPages) {
+    TOLVANE_NEED_JET_FIXTURE("test2V2000.mdb");
     const Database db = Database::open(jetFixture("test2V2000.mdb").string());
     const Table t = db.table("MSP_PROJECTS");
     RowCursor c = t.cursor();
@@ -246,6 +251,7 @@ TEST(JetFixtures, LongValuesOnOnePageAndOnAChainOfPages) {
 }
 
 TEST(JetFixtures, FindFirstMatchesExactlyAndMissesOtherwise) {
+    TOLVANE_NEED_JET_FIXTURE("jackcess-hash-3000.mdb");
     const Database db = Database::open(jetFixture("jackcess-hash-3000.mdb").string());
     const Table t = db.table("Hash");
     const std::optional<RowLocation> last = t.findFirst("ID", Value::int32(3000));
@@ -261,6 +267,7 @@ TEST(JetFixtures, FindFirstMatchesExactlyAndMissesOtherwise) {
 }
 
 TEST(JetFixtures, TheStoredAutoNumberIsTheLastValueHandedOut) {
+    TOLVANE_NEED_JET_FIXTURE("");
     EXPECT_EQ(Database::open(jetFixture("testUnicodeCompV2003.mdb").string()).table("Table").definition().autoNumber, 8u);
     EXPECT_EQ(Database::open(jetFixture("testV2000.mdb").string()).table("Table3").definition().autoNumber, 0u);
     const TableDefinition hash = Database::open(jetFixture("jackcess-hash-3000.mdb").string()).table("Hash").definition();
@@ -273,6 +280,7 @@ TEST(JetFixtures, TheStoredAutoNumberIsTheLastValueHandedOut) {
 }
 
 TEST(JetFixtures, DefinitionsContinuedOnFurtherPages) {
+    TOLVANE_NEED_JET_FIXTURE("testV2000.mdb");
     const Database db = Database::open(jetFixture("testV2000.mdb").string());
     const TableDefinition def = db.table("Table2").definition();
     EXPECT_EQ(def.pages(), (std::vector<uint32_t>{30, 708}));
@@ -287,6 +295,7 @@ TEST(JetFixtures, DefinitionsContinuedOnFurtherPages) {
 }
 
 TEST(JetFixtures, CatalogListsSystemTablesApartFromUserTables) {
+    TOLVANE_NEED_JET_FIXTURE("jet-engine-empty.mdb");
     const Database db = Database::open(jetFixture("jet-engine-empty.mdb").string());
     std::vector<std::string> system;
     for (const CatalogEntry& e : db.catalog())

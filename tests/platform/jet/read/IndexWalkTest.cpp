@@ -69,6 +69,7 @@ void checkIndex(const Table& t, const Index& x, WalkStats& stats) {
 }
 
 TEST(JetIndexWalk, EveryIndexYieldsTheScannedRowsInKeyOrder) {
+    TOLVANE_NEED_JET_FIXTURE("");
     WalkStats stats;
     for (const auto& file : fixtureFiles()) {
         SCOPED_TRACE(file.filename().string());
@@ -86,6 +87,7 @@ TEST(JetIndexWalk, EveryIndexYieldsTheScannedRowsInKeyOrder) {
 }
 
 TEST(JetIndexWalk, TwoLevelTreesAreWalkedThroughTheirNodePages) {
+    TOLVANE_NEED_JET_FIXTURE("");
     struct Case {
         const char* file;
         const char* table;
@@ -119,6 +121,7 @@ TEST(JetIndexWalk, TwoLevelTreesAreWalkedThroughTheirNodePages) {
 }
 
 TEST(JetIndexWalk, AMissingIndexIsAnErrorNamingIt) {
+    TOLVANE_NEED_JET_FIXTURE("jackcess-hash-3000.mdb");
     const Database db = Database::open(test::jetFixture("jackcess-hash-3000.mdb").string());
     try {
         db.table("Hash").walkIndex("SerialHash");

@@ -10,6 +10,7 @@ namespace {
 RunResult inspect(const std::string& args) { return runCommand(shellQuote(cliPath()) + " inspect " + args); }
 
 TEST(InspectCommand, DescribesTablesColumnsAndIndexes) {
+    TOLVANE_NEED_JET_FIXTURE("");
     const RunResult r = inspect(shellQuote(jetFixture("jackcess-hash-3000.mdb").string()));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,
@@ -25,6 +26,7 @@ TEST(InspectCommand, DescribesTablesColumnsAndIndexes) {
 }
 
 TEST(InspectCommand, PrintsRowsEscapedWithNullAsBackslashN) {
+    TOLVANE_NEED_JET_FIXTURE("");
     const RunResult overflow = inspect(shellQuote(jetFixture("overflowTestV2000.mdb").string()) + " Table1");
     EXPECT_EQ(overflow.status, 0) << overflow.err;
     EXPECT_NE(overflow.out.find("row7col1\t\\N\t\\N\t\\N\t\\N\trow7col7\t\\N\t\\N\t\\N\n"), std::string::npos) << overflow.out;
@@ -37,6 +39,7 @@ TEST(InspectCommand, PrintsRowsEscapedWithNullAsBackslashN) {
 }
 
 TEST(InspectCommand, AFileItCannotReadExitsWithStatusOne) {
+    TOLVANE_NEED_JET_FIXTURE("jackcess-hash-3000.mdb");
     TempDir dir;
     writeFile(dir / "notes.txt", std::string(20000, 'x'));
     struct Case {

@@ -34,6 +34,7 @@ Bytes definitionOf(const Bytes& file, std::size_t n) {
 // Every page equals the one Access wrote, except the index definitions of
 // three system tables, where Access leaves stray bytes in unused fields.
 TEST(CreateDatabase, MatchesTheDatabaseAccessCreates) {
+    TOLVANE_NEED_JET_FIXTURE("access-empty-2000.mdb");
     const Bytes ours = newAccessDatabase();
     const Bytes access = fixture("access-empty-2000.mdb");
     ASSERT_EQ(ours.size(), access.size());
@@ -94,6 +95,7 @@ TEST(CreateDatabase, TemplateIsTheRegistrationDatabase) {
 }
 
 TEST(TableDefinition, EncodingRoundTripsAccessDefinitions) {
+    TOLVANE_NEED_JET_FIXTURE("");
     // Table definitions of one and of two pages, from files Access made.
     for (const auto& [file, tdef] : {std::pair{"test2V2000.mdb", 15u}, std::pair{"testV2000.mdb", 2u}}) {
         const Bytes db = fixture(file);

@@ -113,6 +113,9 @@ class Interop : public ::testing::TestWithParam<std::size_t> {
 protected:
     void SetUp() override {
         const Scenario& s = scenarios()[GetParam()];
+        if (s.name == "JackcessFileAppendedAndDeleted") {
+            TOLVANE_NEED_JET_FIXTURE("jackcess-hash-3000.mdb");
+        }
         path_ = (dir_ / "our file.mdb").string();  // a blank in the path on purpose
         expected_ = s.make(path_);
     }
