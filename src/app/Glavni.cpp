@@ -185,15 +185,13 @@ void TFGlavni::buildMenu() {
 
 void TFGlavni::Export1Click(QObject* sender) {
     FScript->ClearText();
-    FScript->show();
-    FScript->raise();
+    FScript->BringToFront();
     FScript->Plaintext1Click(sender);
 }
 
 void TFGlavni::ExportSQLClick(QObject* sender) {
     FScript->ClearText();
-    FScript->show();
-    FScript->raise();
+    FScript->BringToFront();
     FScript->GGenerateClick(sender);
 }
 

@@ -71,9 +71,17 @@ TFScript::TFScript(QWidget* parent) : QMainWindow(parent) {
     Save1.hideReadOnly = true;
     Save1.enableSizing = true;
 
-    resize(823, 512);
+    // The client area below the menu bar is 823 x 512, the status bar included.
+    resize(823, 512 + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFScript::BringToFront() {
+    show();
+    raise();
+    activateWindow();
+    MemoSource->setFocus(Qt::OtherFocusReason);
 }
 
 void TFScript::ClearText() {
@@ -153,7 +161,11 @@ TFSQLGenOpt* TFScript::optionsDialog() {
 
 void TFScript::GGenerateClick(QObject*) {
     TFSQLGenOpt* dialog = optionsDialog();
-    if (dialog->exec() != QDialog::Accepted) return;
+    const int answer = dialog->exec();
+    // Closing the dialog hands the activation back to its owner, the main
+    // window: the script belongs in front, whatever the answer.
+    BringToFront();
+    if (answer != QDialog::Accepted) return;
     const tolvane::keylist::SqlScriptOptions options = dialog->options();
 
     const int build = beginBuild(CodeView::Highlighting::Sql);
