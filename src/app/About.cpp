@@ -10,15 +10,16 @@
 #include "app/LinkLabel.h"
 #include "app/Product.h"
 #include "platform/Ui.h"
+#include "platform/WindowFrame.h"
 
 TFAbout* FAbout = nullptr;
 
 TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FAbout"));
     setWindowTitle(QStringLiteral("About"));
-    // A tool window whose frame has a close box and nothing else.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(305, 375);
+    tolvane::platform::makeToolWindow(this);
+    tolvane::platform::keepCentredOnScreen(this);
 
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("Panel1"));

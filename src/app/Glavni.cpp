@@ -22,6 +22,7 @@
 #include "keylist/Import.h"
 #include "keylist/KeyGridModel.h"
 #include "keylist/Script.h"
+#include "platform/WindowFrame.h"
 #include "regfile/ERF.h"
 #include "regfile/NewRegFile.h"
 #include "sqlserver/MSSQLContent.h"
@@ -176,6 +177,8 @@ void TFGlavni::buildMenu() {
     N4 = addSeparator(About1, "N4");
     GetVersion = addCommand(About1, "GetVersion", QString(), &TFGlavni::GetVersionClick);
     GetVersion->setText(QStringLiteral("Get 32 bit version of Tolvane!"));
+
+    tolvane::platform::enableMenuBarKeys(bar);
 
     // Disabled until the first successful import.
     for (QAction* a : {ExportCSV, MGenerate, MAppend, ExportSQL}) a->setEnabled(false);

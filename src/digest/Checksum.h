@@ -27,8 +27,6 @@ public:
     QPushButton* AdvGlowButton4;
     tolvane::platform::FileDialog O1;
 
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 extern TFChecksum* FChecksum;

@@ -15,6 +15,7 @@
 #include "keylist/SQLGenOpt.h"
 #include "keylist/SqlScript.h"
 #include "keylist/TextFileSaver.h"
+#include "platform/WindowFrame.h"
 
 using tolvane::keylist::CodeView;
 
@@ -48,6 +49,7 @@ TFScript::TFScript(QWidget* parent) : QMainWindow(parent) {
     Saveas2 = SQLQuery1->addAction(QStringLiteral("Save as..."));
     Saveas2->setObjectName(QStringLiteral("Saveas2"));
     connect(Saveas2, &QAction::triggered, this, [this] { Button2Click(Saveas2); });
+    tolvane::platform::enableMenuBarKeys(menuBar());
 
     ST1 = statusBar();
     ST1->setObjectName(QStringLiteral("ST1"));

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "platform/WindowFrame.h"
 #include "regfile/EntryEditor.h"
 #include "regfile/Messages.h"
 #include "regfile/WriteAccess.h"
@@ -28,7 +29,7 @@ QString askKey(const QString& title) {
 }  // namespace
 
 TFERF::TFERF(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent) {
     setObjectName(QStringLiteral("FERF"));
     setWindowTitle(QStringLiteral("Registration file content"));
 
@@ -86,6 +87,9 @@ TFERF::TFERF(QWidget* parent)
     OpenDialog1.mode = tolvane::platform::FileDialog::Mode::Open;
     OpenDialog1.title = QStringLiteral("Open encrypted registration file");
     OpenDialog1.filter = QStringLiteral("All files (*.*)|*.*");
+
+    tolvane::platform::makeToolWindow(this);
+    tolvane::platform::keepCentredOnScreen(this);
 
     connect(Button1, &QPushButton::clicked, this, &TFERF::Button1Click);
     connect(GAdd, &QPushButton::clicked, this, &TFERF::GAddClick);

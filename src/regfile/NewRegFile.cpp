@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "keylist/KeyGrid.h"
+#include "platform/WindowFrame.h"
 #include "regfile/DM.h"
 #include "regfile/GenerateProgress.h"
 #include "regfile/Messages.h"
@@ -45,7 +46,7 @@ constexpr int kMessageLoopEvery = 1000;
 }  // namespace
 
 TFNewRegFile::TFNewRegFile(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent) {
     setObjectName(QStringLiteral("FNewRegFile"));
     setWindowTitle(QStringLiteral("New registration file"));
 
@@ -107,6 +108,9 @@ TFNewRegFile::TFNewRegFile(QWidget* parent)
     SaveDialog1.filter = QStringLiteral("Any file (*.*)|*.*");
     SaveDialog1.pathMustExist = true;
     SaveDialog1.overwritePrompt = false;  // create asks about overwriting itself
+
+    tolvane::platform::makeToolWindow(this);
+    tolvane::platform::keepCentredOnScreen(this);
 
     connect(EFileNameButton, &QToolButton::clicked, this, &TFNewRegFile::EFileNameButtonClick);
     connect(GGen, &QPushButton::clicked, this, &TFNewRegFile::GGenClick);
