@@ -200,9 +200,10 @@ void TFGlavni::ExportSQLClick(QObject* sender) {
 
 void TFGlavni::Import1Click(QObject*) {
     if (!ui().runFileDialog(OpenDialog2)) return;
-    const bool loaded = tolvane::keylist::runImport(tolvane::keylist::mainKeyGrid(), OpenDialog2.fileName);
-    // A failed import leaves the grid reset, which the view must show too.
-    SG1Model->reload();
+    // A failed import leaves the grid reset, which the view shows before the
+    // "Import error" box comes up.
+    const bool loaded = tolvane::keylist::runImport(tolvane::keylist::mainKeyGrid(), OpenDialog2.fileName,
+                                                    [this] { SG1Model->reload(); });
     if (!loaded) return;
     ExportCSV->setEnabled(true);
     ExportSQL->setEnabled(true);

@@ -2,6 +2,7 @@
 // The "Load CSV/TXT..." import: resets the key grid, loads the file, then
 // writes the header letters, the row numbers and the centring suffixes.
 #include <QString>
+#include <functional>
 
 #include "keylist/KeyGrid.h"
 #include "platform/Error.h"
@@ -31,7 +32,9 @@ QString headerLetters(int col);
 void loadKeyFile(KeyGrid& grid, const QString& path);
 
 // loadKeyFile, and on failure the "Import error" message box through
-// platform::ui(). Returns true when the file was loaded.
-bool runImport(KeyGrid& grid, const QString& path);
+// platform::ui(). Returns true when the file was loaded. `gridChanged` runs
+// once the grid holds its new contents, before any message, so that a view
+// shows what the grid now holds behind the box.
+bool runImport(KeyGrid& grid, const QString& path, const std::function<void()>& gridChanged = {});
 
 }  // namespace tolvane::keylist
