@@ -2,12 +2,9 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
 
 #include "digest/ChecksumHeader.h"
 #include "digest/sha2.h"

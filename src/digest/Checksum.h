@@ -26,7 +26,6 @@ public:
     QPlainTextEdit* Memo1;
     QPushButton* AdvGlowButton4;
     tolvane::platform::FileDialog O1;
-
 };
 
 extern TFChecksum* FChecksum;

@@ -28,8 +28,7 @@ QString askKey(const QString& title) {
 
 }  // namespace
 
-TFERF::TFERF(QWidget* parent)
-    : QDialog(parent) {
+TFERF::TFERF(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FERF"));
     setWindowTitle(QStringLiteral("Registration file content"));
 

@@ -45,8 +45,7 @@ constexpr int kMessageLoopEvery = 1000;
 
 }  // namespace
 
-TFNewRegFile::TFNewRegFile(QWidget* parent)
-    : QDialog(parent) {
+TFNewRegFile::TFNewRegFile(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FNewRegFile"));
     setWindowTitle(QStringLiteral("New registration file"));
 
