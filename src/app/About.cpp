@@ -10,15 +10,16 @@
 #include "app/LinkLabel.h"
 #include "app/Product.h"
 #include "platform/Ui.h"
+#include "platform/WindowFrame.h"
 
 TFAbout* FAbout = nullptr;
 
 TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FAbout"));
     setWindowTitle(QStringLiteral("About"));
-    // A tool window whose frame has a close box and nothing else.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(305, 375);
+    tolvane::platform::makeToolWindow(this);
+    tolvane::platform::keepCentredOnScreen(this);
 
     auto* header = new QFrame(this);
     header->setObjectName(QStringLiteral("Panel1"));
@@ -39,11 +40,13 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
     Image1 = new QLabel(header);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignCenter);
-    Image1->setPixmap(tolvane::app::productIcon().pixmap(96, 96));
+    Image1->setPixmap(tolvane::app::productIcon().pixmap(128, 128));
 
+    // The band takes the upper part of the window; the addresses sit in the
+    // middle of what is left, above the button.
     auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(12, 18, 12, 18);
-    headerLayout->setSpacing(14);
+    headerLayout->setContentsMargins(12, 24, 12, 24);
+    headerLayout->setSpacing(18);
     headerLayout->addWidget(LName);
     headerLayout->addWidget(Image1);
 
@@ -75,7 +78,7 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 12);
     layout->addWidget(header);
-    layout->addSpacing(12);
+    layout->addStretch();
     auto* linkBox = new QHBoxLayout;
     linkBox->setContentsMargins(16, 0, 16, 0);
     linkBox->addLayout(links);

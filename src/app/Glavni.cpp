@@ -23,6 +23,7 @@
 #include "keylist/KeyGen.h"
 #include "keylist/KeyGridModel.h"
 #include "keylist/Script.h"
+#include "platform/WindowFrame.h"
 #include "regfile/ERF.h"
 #include "regfile/NewRegFile.h"
 #include "sqlserver/MSSQLContent.h"
@@ -181,6 +182,8 @@ void TFGlavni::buildMenu() {
     GetVersion = addCommand(About1, "GetVersion", QString(), &TFGlavni::GetVersionClick);
     GetVersion->setText(QStringLiteral("Get 32 bit version of Tolvane!"));
 
+    tolvane::platform::enableMenuBarKeys(bar);
+
     // Disabled until the first successful import.
     for (QAction* a : {ExportCSV, MGenerate, MAppend, ExportSQL}) a->setEnabled(false);
 }
@@ -189,23 +192,22 @@ void TFGlavni::buildMenu() {
 
 void TFGlavni::Export1Click(QObject* sender) {
     FScript->ClearText();
-    FScript->show();
-    FScript->raise();
+    FScript->BringToFront();
     FScript->Plaintext1Click(sender);
 }
 
 void TFGlavni::ExportSQLClick(QObject* sender) {
     FScript->ClearText();
-    FScript->show();
-    FScript->raise();
+    FScript->BringToFront();
     FScript->GGenerateClick(sender);
 }
 
 void TFGlavni::Import1Click(QObject*) {
     if (!ui().runFileDialog(OpenDialog2)) return;
-    const bool loaded = tolvane::keylist::runImport(tolvane::keylist::mainKeyGrid(), OpenDialog2.fileName);
-    // A failed import leaves the grid reset, which the view must show too.
-    SG1Model->reload();
+    // A failed import leaves the grid reset, which the view shows before the
+    // "Import error" box comes up.
+    const bool loaded = tolvane::keylist::runImport(tolvane::keylist::mainKeyGrid(), OpenDialog2.fileName,
+                                                    [this] { SG1Model->reload(); });
     if (!loaded) return;
     enableGridCommands();
 }

@@ -2,15 +2,13 @@
 
 #include <QFont>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QShowEvent>
 
 #include "digest/ChecksumHeader.h"
 #include "digest/sha2.h"
+#include "platform/WindowFrame.h"
 
 TFChecksum* FChecksum = nullptr;
 
@@ -38,9 +36,9 @@ constexpr int kMargin = 8;
 
 TFChecksum::TFChecksum(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("File checksum calculator"));
-    // A tool window with a close button only, neither resizable nor maximisable.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
+    tolvane::platform::makeToolWindow(this);
+    tolvane::platform::keepCentredOnScreen(this);
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setSizeGripEnabled(false);
 
@@ -90,13 +88,4 @@ void TFChecksum::Button1Click() {
     LFileName->repaint();
     const std::string digest = SHA256File(O1.fileName);
     Memo1->setPlainText(QString::fromLatin1(digest.data(), static_cast<qsizetype>(digest.size())));
-}
-
-void TFChecksum::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (event->spontaneous()) return;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
 }

@@ -26,9 +26,6 @@ public:
     QPlainTextEdit* Memo1;
     QPushButton* AdvGlowButton4;
     tolvane::platform::FileDialog O1;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 extern TFChecksum* FChecksum;

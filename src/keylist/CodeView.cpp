@@ -18,16 +18,26 @@ namespace tolvane::keylist {
 
 namespace {
 
-QFont viewFont() {
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(13);
+// Every character of the text advances alike: the font says it is of fixed
+// pitch, and the narrowest and widest letters measure the same.
+bool isMonospaced(const QFont& font) {
+    if (!QFontInfo(font).fixedPitch()) return false;
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(QLatin1Char('M'));
+    return metrics.horizontalAdvance(QLatin1Char('i')) == width && metrics.horizontalAdvance(QLatin1Char('W')) == width &&
+           metrics.horizontalAdvance(QLatin1Char('.')) == width;
+}
+
+QFont atSize(QFont font, int pixelSize) {
+    font.setPixelSize(pixelSize);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    if (QFontInfo(font).fixedPitch()) return font;
-    // No Courier New here: the system's fixed-pitch family at the same size.
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(13);
-    return fixed;
+    return font;
+}
+
+QFont viewFont() {
+    static const QFont font = fixedPitchFont({QStringLiteral("Courier New")}, 13);
+    return font;
 }
 
 // Space between the gutter and the text, and above the first line.
@@ -36,6 +46,23 @@ constexpr int kTextMargin = 4;
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
 }  // namespace
+
+QFont fixedPitchFont(const QStringList& preferredFamilies, int pixelSize) {
+    // A family name is matched to whatever the machine has, and what stands
+    // in for it may be a face of mixed widths: each candidate is measured.
+    for (const QString& family : preferredFamilies) {
+        const QFont font = atSize(QFont(family), pixelSize);
+        if (isMonospaced(font)) return font;
+    }
+    const QFont system = atSize(QFontDatabase::systemFont(QFontDatabase::FixedFont), pixelSize);
+    if (isMonospaced(system)) return system;
+    for (const QString& family : QFontDatabase::families()) {
+        if (!QFontDatabase::isFixedPitch(family)) continue;
+        const QFont font = atSize(QFont(family), pixelSize);
+        if (isMonospaced(font)) return font;
+    }
+    return system;  // no fixed-pitch face installed at all
+}
 
 CodeView::CodeView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFont(viewFont());

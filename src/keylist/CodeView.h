@@ -8,6 +8,7 @@
 // and nothing per line on screen. Editing is kept simple: typing, deleting,
 // line breaks, cut, copy and paste, with no undo.
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QStringList>
 #include <QTimer>
 
@@ -19,6 +20,10 @@ class QTextLayout;
 namespace tolvane::keylist {
 
 class LineNumberArea;
+
+// The first of `preferredFamilies` that is of fixed pitch here, else the
+// system's fixed-pitch family, else any installed family of fixed pitch.
+QFont fixedPitchFont(const QStringList& preferredFamilies, int pixelSize);
 
 class CodeView : public QAbstractScrollArea {
     Q_OBJECT

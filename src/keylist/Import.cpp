@@ -54,11 +54,13 @@ void loadKeyFile(KeyGrid& grid, const QString& path) {
     });
 }
 
-bool runImport(KeyGrid& grid, const QString& path) {
+bool runImport(KeyGrid& grid, const QString& path, const std::function<void()>& gridChanged) {
     try {
         loadKeyFile(grid, path);
+        if (gridChanged) gridChanged();
         return true;
     } catch (const std::exception&) {
+        if (gridChanged) gridChanged();
         platform::showMessage(QString::fromUtf8(kImportErrorText), QString::fromUtf8(kImportErrorTitle),
                               platform::MsgIcon::Error);
         return false;

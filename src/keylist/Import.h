@@ -37,7 +37,9 @@ void importWith(KeyGrid& grid, const std::function<void(KeyGrid&)>& load);
 void loadKeyFile(KeyGrid& grid, const QString& path);
 
 // loadKeyFile, and on failure the "Import error" message box through
-// platform::ui(). Returns true when the file was loaded.
-bool runImport(KeyGrid& grid, const QString& path);
+// platform::ui(). Returns true when the file was loaded. `gridChanged` runs
+// once the grid holds its new contents, before any message, so that a view
+// shows what the grid now holds behind the box.
+bool runImport(KeyGrid& grid, const QString& path, const std::function<void()>& gridChanged = {});
 
 }  // namespace tolvane::keylist

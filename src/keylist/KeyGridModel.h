@@ -31,12 +31,17 @@ private:
     KeyGrid* grid_;
 };
 
-// Sizes and behaviour of the key grid's view: header column 46 px wide, key
-// columns 60 px, header row 22 px high (data rows too), all fixed so the view
-// never measures cells; grid lines; no editing; scroll bars both ways.
+// Sizes and behaviour of the key grid's view: header column 46 px wide, or
+// as wide as the largest row number needs; key columns 60 px, which the user
+// may widen; header row 22 px high (data rows too). No size is measured from
+// the cells, so a million rows cost nothing to lay out. Grid lines, the
+// top-left cell framed like the other header cells; no editing; scroll bars
+// both ways. Call after the view has its model.
 inline constexpr int kHeaderColumnWidth = 46;
 inline constexpr int kKeyColumnWidth = 60;
 inline constexpr int kHeaderRowHeight = 22;
 void configureKeyGridView(QTableView* view);
+// The header column's width for `rows` data rows in the view's header font.
+int rowNumberColumnWidth(const QTableView* view, int rows);
 
 }  // namespace tolvane::keylist

@@ -1,11 +1,11 @@
 #include "keylist/SQLGenOpt.h"
 
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QVBoxLayout>
+
+#include "platform/WindowFrame.h"
 
 TFSQLGenOpt* FSQLGenOpt = nullptr;
 
@@ -60,8 +60,7 @@ TFSQLGenOpt::TFSQLGenOpt(QWidget* parent) : QDialog(parent) {
     // Fixed size; the layout must not grow it beyond the design size.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setFixedSize(209, 197);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    tolvane::platform::keepCentredOnScreen(this);
 }
 
 tolvane::keylist::SqlScriptOptions TFSQLGenOpt::options() const {

@@ -15,6 +15,7 @@
 #include "keylist/SQLGenOpt.h"
 #include "keylist/SqlScript.h"
 #include "keylist/TextFileSaver.h"
+#include "platform/WindowFrame.h"
 
 using tolvane::keylist::CodeView;
 
@@ -48,6 +49,7 @@ TFScript::TFScript(QWidget* parent) : QMainWindow(parent) {
     Saveas2 = SQLQuery1->addAction(QStringLiteral("Save as..."));
     Saveas2->setObjectName(QStringLiteral("Saveas2"));
     connect(Saveas2, &QAction::triggered, this, [this] { Button2Click(Saveas2); });
+    tolvane::platform::enableMenuBarKeys(menuBar());
 
     ST1 = statusBar();
     ST1->setObjectName(QStringLiteral("ST1"));
@@ -71,9 +73,17 @@ TFScript::TFScript(QWidget* parent) : QMainWindow(parent) {
     Save1.hideReadOnly = true;
     Save1.enableSizing = true;
 
-    resize(823, 512);
+    // The client area below the menu bar is 823 x 512, the status bar included.
+    resize(823, 512 + menuBar()->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFScript::BringToFront() {
+    show();
+    raise();
+    activateWindow();
+    MemoSource->setFocus(Qt::OtherFocusReason);
 }
 
 void TFScript::ClearText() {
@@ -153,7 +163,11 @@ TFSQLGenOpt* TFScript::optionsDialog() {
 
 void TFScript::GGenerateClick(QObject*) {
     TFSQLGenOpt* dialog = optionsDialog();
-    if (dialog->exec() != QDialog::Accepted) return;
+    const int answer = dialog->exec();
+    // Closing the dialog hands the activation back to its owner, the main
+    // window: the script belongs in front, whatever the answer.
+    BringToFront();
+    if (answer != QDialog::Accepted) return;
     const tolvane::keylist::SqlScriptOptions options = dialog->options();
 
     const int build = beginBuild(CodeView::Highlighting::Sql);

@@ -22,6 +22,8 @@ public:
 
     // Empties the export text (the main window's first step of an export).
     void ClearText();
+    // Shows the window, or brings it to the front, with the keyboard in its text.
+    void BringToFront();
     // Plain-text build: one key line per data row, groups joined by "-".
     void Plaintext1Click(QObject* sender);
     // SQL script build, after asking for its options in FSQLGenOpt.

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "platform/WindowFrame.h"
 #include "regfile/EntryEditor.h"
 #include "regfile/KeyListCheckFlow.h"
 #include "regfile/Messages.h"
@@ -28,8 +29,7 @@ QString askKey(const QString& title) {
 
 }  // namespace
 
-TFERF::TFERF(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+TFERF::TFERF(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FERF"));
     setWindowTitle(QStringLiteral("Registration file content"));
 
@@ -91,6 +91,9 @@ TFERF::TFERF(QWidget* parent)
     OpenDialog1.title = QStringLiteral("Open encrypted registration file");
     OpenDialog1.filter = QStringLiteral("All files (*.*)|*.*");
     regfile::setUpKeyListDialogs(OpenKeyList, SaveMissingKeys);
+
+    tolvane::platform::makeToolWindow(this);
+    tolvane::platform::keepCentredOnScreen(this);
 
     connect(Button1, &QPushButton::clicked, this, &TFERF::Button1Click);
     connect(GAdd, &QPushButton::clicked, this, &TFERF::GAddClick);

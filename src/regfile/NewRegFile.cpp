@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "keylist/KeyGrid.h"
+#include "platform/WindowFrame.h"
 #include "regfile/DM.h"
 #include "regfile/GenerateProgress.h"
 #include "regfile/Messages.h"
@@ -87,8 +88,7 @@ private:
     TFNewRegFile& window_;
 };
 
-TFNewRegFile::TFNewRegFile(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+TFNewRegFile::TFNewRegFile(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FNewRegFile"));
     setWindowTitle(QStringLiteral("New registration file"));
 
@@ -150,6 +150,9 @@ TFNewRegFile::TFNewRegFile(QWidget* parent)
     SaveDialog1.filter = QStringLiteral("Any file (*.*)|*.*");
     SaveDialog1.pathMustExist = true;
     SaveDialog1.overwritePrompt = false;  // create asks about overwriting itself
+
+    tolvane::platform::makeToolWindow(this);
+    tolvane::platform::keepCentredOnScreen(this);
 
     connect(EFileNameButton, &QToolButton::clicked, this, &TFNewRegFile::EFileNameButtonClick);
     connect(GGen, &QPushButton::clicked, this, &TFNewRegFile::GGenClick);

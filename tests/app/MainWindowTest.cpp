@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -180,7 +181,9 @@ TEST(MainWindow, ImportEnablesTheFourEntriesForGood) {
     EXPECT_EQ(w.OpenDialog2.fileName, good);  // the dialog starts from it next time
 
     ScriptedUi ui;
-    ui.expectFileDialog(missing).expectAnyMessage();
+    // Behind the "Import error" box the view already shows the reset grid,
+    // not the cells of the file loaded before.
+    ui.expectFileDialog(missing).expectAnyMessage().then([&] { EXPECT_EQ(w.SG1->verticalHeader()->count(), 1); });
     w.Import1->trigger();
     for (QAction* a : four) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_EQ(w.SG1Model->rowCount(), keylist::mainKeyGrid().RowCount() - 1);

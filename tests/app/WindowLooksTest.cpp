@@ -2,7 +2,8 @@
 // and group box fits its control in the font the window uses, so nothing is
 // clipped on a machine whose fonts are wider than the ones the sizes were
 // made for. Each window is also grabbed to looks/<name>.png in the test's
-// build folder, for a look by eye.
+// build folder, for a look by eye. The tool windows offer only a close box,
+// keep their size, and open centred at the same place every time.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
@@ -77,6 +79,34 @@ TEST(WindowLooks, EveryCaptionFitsItsControl) {
         window->hide();
     }
     EXPECT_GT(checked, 20);  // the walk found the windows' controls
+}
+
+TEST(WindowLooks, ToolWindowsHaveOnlyACloseBoxAndOpenAtTheSamePlace) {
+    startUp(test::refusingHost());
+    const QStringList toolWindows = {QStringLiteral("FAbout"), QStringLiteral("FChecksum"), QStringLiteral("FERF"),
+                                     QStringLiteral("FNewRegFile"), QStringLiteral("FMSSQLContent"),
+                                     QStringLiteral("FSQLGenOpt")};
+    int checked = 0;
+    for (const CreatedObject& created : createdObjects()) {
+        auto* window = qobject_cast<QWidget*>(created.object);
+        if (!window || !toolWindows.contains(QString::fromLatin1(created.global))) continue;
+        ++checked;
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << created.global;
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint))
+            << created.global;
+        window->show();
+        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << created.global << " can be resized";
+        const QRect first = window->geometry();
+        window->hide();
+        window->show();
+        EXPECT_EQ(window->geometry(), first) << created.global << " moved between two openings";
+        const QRect screen = window->screen()->availableGeometry();
+        EXPECT_LE(std::abs(first.center().x() - screen.center().x()), 2) << created.global;
+        EXPECT_LE(std::abs(first.center().y() - screen.center().y()), 2) << created.global;
+        window->hide();
+    }
+    EXPECT_EQ(checked, toolWindows.size());
 }
 
 }  // namespace

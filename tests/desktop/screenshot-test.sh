@@ -1,27 +1,111 @@
 #!/usr/bin/env bash
-# Usage: screenshot-test.sh TOLVANE_BINARY OUTPUT_PNG
+# Usage: screenshot-test.sh TOLVANE_BINARY OUTPUT_DIR
+#
+# The program on a real X server (Xvfb) under a window manager (openbox),
+# driven from the keyboard as a user would, with a home folder of its own.
+# What only a real window system shows: the main window comes up painted,
+# F10 opens the menu bar, a key file whose name has no dot can be loaded,
+# the export window comes to the front with the keyboard (also the second
+# time), with its client area below the menu bar 823 x 512, a tool window
+# cannot be resized or maximised, and nothing is written into the home
+# folder's settings. Screenshots of each step are left in OUTPUT_DIR.
 set -euo pipefail
 program="$1"
-png="$2"
+out="$2"
+mkdir -p "$out"
 work="$(mktemp -d)"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/app.log" ] && cat "$work/app.log"; exit 1; }
+command -v openbox > /dev/null || fail "openbox is missing (scripts/install-deps installs it)"
+command -v xdotool > /dev/null || fail "xdotool is missing (scripts/install-deps installs it)"
 
 # Xvfb picks a free display and tells us its number.
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=":$(head -n1 "$work/display")"
-[ "$display" != ":" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-
-(cd "$(dirname "$program")" && DISPLAY="$display" QT_QPA_PLATFORM=xcb exec "$program") > "$work/app.log" 2>&1 &
+DISPLAY=":$(head -n1 "$work/display")"
+[ "$DISPLAY" != ":" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
+export DISPLAY
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+openbox > "$work/openbox.log" 2>&1 &
 pids+=($!)
-# Wait until a window is mapped, then give it a moment to paint.
-sleep 4
-kill -0 "${pids[1]}" 2>/dev/null || { echo "tolvane exited early"; cat "$work/app.log"; exit 1; }
-DISPLAY="$display" import -window root "$png"
-colours="$(identify -format '%k' "$png")"
-echo "screenshot $png: $colours colours"
-[ "$colours" -gt 16 ] || { echo "the screenshot is blank"; exit 1; }
+printf 'ABCDE-FGHIJ-KLMNO\r\nPQRST-UVWXY-ZABCD\r\n' > "$work/keys2024"
+
+(cd "$(dirname "$program")" && QT_QPA_PLATFORM=xcb exec "$program") > "$work/app.log" 2>&1 &
+pids+=($!)
+app=$!
+
+shot() { sleep "${2:-0.6}"; import -window root "$out/$1.png"; }
+active() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
+wait_active() {
+  for _ in $(seq 60); do [ "$(active)" = "$1" ] && return 0; sleep 0.1; done
+  shot "failed"
+  fail "the active window is \"$(active)\", not \"$1\""
+}
+main_window() { xdotool search --onlyvisible --name '^Tolvane 7\.0' | head -n1; }
+
+# The main window, active, with the caption of its first activation.
+wait_active "Tolvane 7.0 (64 bit)"
+shot main 1.5
+kill -0 "$app" 2>/dev/null || fail "tolvane exited early"
+colours="$(identify -format '%k' "$out/main.png")"
+echo "screenshot $out/main.png: $colours colours"
+[ "$colours" -gt 16 ] || fail "the screenshot is blank"
+width="$(xwininfo -id "$(main_window)" | awk '/Width:/ {print $2}')"
+[ "$width" = 427 ] || fail "the main window is $width pixels wide, not 427"
+
+# F10 opens the menu bar: a menu is drawn over the grid.
+xdotool key F10
+shot menu
+changed="$(compare -metric AE "$out/main.png" "$out/menu.png" /dev/null 2>&1 || true)"
+[ "${changed%% *}" -gt 500 ] || fail "F10 opened no menu ($changed pixels changed)"
+xdotool key Escape Escape
+
+# "Load CSV/TXT..." with a file whose name has no dot, typed into the dialog.
+xdotool key F10 Down Return
+wait_active "Open"
+shot open-dialog
+xdotool type --delay 5 "$work/keys2024"
+xdotool key Return
+wait_active "Tolvane 7.0 (64 bit)"
+shot loaded
+
+# "Export to CSV/TXT...": the export window in front, with the keyboard; and
+# again after the main window was activated once more.
+for round in first second; do
+  xdotool windowactivate --sync "$(main_window)"
+  wait_active "Tolvane 7.0 (64 bit)"
+  xdotool key F10 Down Return
+  wait_active "Export serial keys"
+  shot "export-$round"
+done
+export_window="$(xdotool getactivewindow)"
+read -r w h < <(xwininfo -id "$export_window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+[ "$w" = 823 ] || fail "the export window is $w pixels wide, not 823"
+# The client area below the menu bar is 512 high: the whole client area is
+# that plus one menu bar (a line of text and its margins).
+[ "$h" -gt 522 ] && [ "$h" -lt 545 ] || fail "the export window is $h pixels high, not 512 plus a menu bar"
+
+# A tool window ("Generate new..."): fixed size, so the window manager offers
+# no maximising and no resizing.
+xdotool windowactivate --sync "$(main_window)"
+wait_active "Tolvane 7.0 (64 bit)"
+xdotool key ctrl+r
+wait_active "New registration file"
+shot tool-window
+actions="$(xprop -id "$(xdotool getactivewindow)" _NET_WM_ALLOWED_ACTIONS)"
+case "$actions" in
+  *MAXIMIZE* | *RESIZE*) fail "the create window can be resized or maximised: $actions" ;;
+esac
+xdotool key Escape
+
+# Nothing kept for the next run: the dialogs wrote no settings (the window
+# manager keeps its own log there).
+written="$(find "$HOME" -type f -not -path "$HOME/.cache/openbox/*" | head -n5)"
+[ -z "$written" ] || fail "files written into the home folder: $written"
+echo "screenshots in $out"

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTimer>
@@ -72,13 +75,21 @@ protected:
 
 TEST_F(ScriptWindow, HasTheDesignedWindowDialogAndSaveSettings) {
     EXPECT_EQ(window->windowTitle(), u"Export serial keys"_qs);
-    EXPECT_EQ(window->size(), QSize(823, 512));
+    // The client area below the menu bar.
+    EXPECT_EQ(window->size(), QSize(823, 512 + window->menuBar()->sizeHint().height()));
     EXPECT_EQ(window->SQLQuery1->title(), u"Export"_qs);
     EXPECT_EQ(window->Saveas2->text(), u"Save as..."_qs);
     EXPECT_EQ(window->ProgressPanel->width(), 80);
     EXPECT_EQ(window->ProgressPanel->value(), 0);
     EXPECT_EQ(window->MemoSource->highlighting(), CodeView::Highlighting::Sql);
     EXPECT_TRUE(QFontInfo(window->MemoSource->font()).fixedPitch());
+    // Where the family asked for stands in as a face of mixed widths, another
+    // one of fixed pitch is taken.
+    const QFont fallback = fixedPitchFont({u"DejaVu Sans"_qs}, 13);
+    EXPECT_TRUE(QFontInfo(fallback).fixedPitch());
+    EXPECT_NE(QFontInfo(fallback).family(), u"DejaVu Sans"_qs);
+    EXPECT_EQ(QFontMetrics(fallback).horizontalAdvance(u'i'), QFontMetrics(fallback).horizontalAdvance(u'M'));
+    EXPECT_EQ(fallback.pixelSize(), 13);
     EXPECT_EQ(window->MemoSource->font().pixelSize(), 13);
 
     const platform::FileDialog& d = window->Save1;

@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTableView>
 
 #include "keylist/Import.h"
@@ -35,7 +36,7 @@ TEST(KeyGridModel, ShowsStrippedTextsCentredWithHeaders) {
     EXPECT_FALSE(model.setData(model.index(0, 0), "X"));
 }
 
-TEST(KeyGridModel, ViewHasFixedSizesAndNoEditing) {
+TEST(KeyGridModel, ViewHasItsSizesAndNoEditing) {
     KeyGrid grid;
     KeyGridModel model(&grid);
     QTableView view;
@@ -47,10 +48,35 @@ TEST(KeyGridModel, ViewHasFixedSizesAndNoEditing) {
     EXPECT_EQ(view.horizontalHeader()->height(), 22);
     EXPECT_EQ(view.verticalHeader()->width(), 46);
     EXPECT_EQ(view.verticalHeader()->sectionSize(0), 22);
-    EXPECT_EQ(view.horizontalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    // Key columns start at 60 pixels; the user may widen one to read a long group.
+    EXPECT_EQ(view.horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
     EXPECT_EQ(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
     EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(view.showGrid());
+}
+
+TEST(KeyGridModel, HeaderColumnWidensToTheLargestRowNumber) {
+    test::TempDir dir;
+    KeyGrid grid;
+    KeyGridModel model(&grid);
+    QTableView view;
+    view.setModel(&model);
+    configureKeyGridView(&view);
+    view.show();
+    EXPECT_EQ(view.verticalHeader()->width(), kHeaderColumnWidth);  // "1" fits the design width
+
+    std::string lines;
+    for (int i = 0; i < 1000000; ++i) lines += "K\n";
+    test::writeFile(dir / "million.txt", lines);
+    loadKeyFile(grid, QString::fromStdString((dir / "million.txt").string()));
+    model.reload();
+    const int width = view.verticalHeader()->width();
+    EXPECT_EQ(width, rowNumberColumnWidth(&view, 1000000));
+    EXPECT_GE(width, kHeaderColumnWidth);
+    // The widest number fits inside the section's margins.
+    const int margin = view.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view.verticalHeader());
+    EXPECT_LE(view.verticalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("1000000")) + 2 * margin, width);
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(0), kKeyColumnWidth);
 }
 
 }  // namespace

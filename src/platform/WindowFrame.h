@@ -1,0 +1,24 @@
+#pragma once
+// How the program's windows sit on the desktop, where the window system and
+// its conventions decide: the title-bar buttons of a tool window, centring,
+// and the keys that open a menu bar.
+class QMenuBar;
+class QWidget;
+
+namespace tolvane::platform {
+
+// A tool window: a title bar with a close box and no other button, and a
+// fixed size (the current size, or the layout's when the window has one).
+// Call after the window's contents are in place.
+void makeToolWindow(QWidget* window);
+
+// Centres the window on its screen each time it is shown, so that it opens at
+// the same place every time (the window system otherwise keeps where it was
+// last, counted once without and once with its frame).
+void keepCentredOnScreen(QWidget* window);
+
+// F10, and Alt pressed and released alone, open the window's first menu, as
+// desktop users expect; the arrow keys then walk the menus, Escape leaves.
+void enableMenuBarKeys(QMenuBar* bar);
+
+}  // namespace tolvane::platform
