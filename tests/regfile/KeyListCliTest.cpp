@@ -136,7 +136,8 @@ TEST_F(KeyListCliTest, SkipExistingWritesEachKeyOnceAndSaysHowManyItSkipped) {
     // A file that is no registration file is refused before anything is written.
     writeFile(dir / "plain.txt", std::string(9000, 'p'));
     r = cli("append " + q(dir / "more.csv") + " " + q(dir / "plain.txt") + " --skip-existing");
-    EXPECT_EQ(r.status, 1);  // no registration file: an input that cannot be read
+    EXPECT_EQ(r.status, 1);  // a file that cannot be read as a registration file
+    EXPECT_NE(r.err.find("is not a Jet 4 database"), std::string::npos) << r.err;
     EXPECT_EQ(readFile(dir / "plain.txt"), std::string(9000, 'p'));
 }
 
