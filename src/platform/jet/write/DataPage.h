@@ -7,11 +7,11 @@
 
 namespace tolvane::jet::write {
 
-inline constexpr std::size_t kDataHeader = 14;
-inline constexpr std::size_t kMaxRowsPerPage = 255;
-inline constexpr std::uint16_t kSlotDeleted = 0x8000;
-inline constexpr std::uint16_t kSlotOverflow = 0x4000;
-inline constexpr std::uint16_t kSlotOffsetMask = 0x1FFF;
+inline constexpr std::size_t kDataHeader = data_page::kRowTable;
+inline constexpr std::size_t kMaxRowsPerPage = data_page::kMaxRows;
+inline constexpr std::uint16_t kSlotDeleted = data_page::kDeleted;
+inline constexpr std::uint16_t kSlotOverflow = data_page::kOverflow;
+inline constexpr std::uint16_t kSlotOffsetMask = data_page::kOffsetMask;
 
 struct RowSpan {
     std::size_t start = 0;
@@ -19,8 +19,8 @@ struct RowSpan {
     std::uint16_t flags = 0;
 };
 
-inline std::size_t slotCount(const std::uint8_t* page) { return getU16(page + 12); }
-inline std::size_t freeSpace(const std::uint8_t* page) { return getU16(page + 2); }
+inline std::size_t slotCount(const std::uint8_t* page) { return getU16(page + data_page::kRowCount); }
+inline std::size_t freeSpace(const std::uint8_t* page) { return getU16(page + data_page::kFreeSpace); }
 
 // Bounds of row `row` of data page `number` (slot i ends where slot i-1
 // begins, slot 0 at the page end); a deleted slot may have length 0. Raises

@@ -9,9 +9,9 @@ namespace tolvane::jet::write {
 
 namespace {
 
-constexpr std::size_t kEntriesStart = 0x1E0;
-constexpr std::size_t kBitmapStart = 27;
-constexpr std::size_t kMaxEntryBytes = kPageSize - kEntriesStart;  // 3616
+constexpr std::size_t kEntriesStart = index_page::kEntries;
+constexpr std::size_t kBitmapStart = index_page::kEntryBitmap;
+constexpr std::size_t kMaxEntryBytes = index_page::kMaxEntryBytes;  // 3616
 
 }  // namespace
 

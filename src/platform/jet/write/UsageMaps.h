@@ -21,7 +21,7 @@
 
 namespace tolvane::jet::write {
 
-inline constexpr std::uint32_t kPagesPerMapPage = (kPageSize - 4) * 8;  // 32736
+inline constexpr std::uint32_t kPagesPerMapPage = usage_map::kPagesPerBitmapPage;  // 32736
 
 class UsageMaps {
 public:
