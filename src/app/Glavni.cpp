@@ -20,6 +20,7 @@
 #include "app/UpdateCheck.h"
 #include "digest/Checksum.h"
 #include "keylist/Import.h"
+#include "keylist/KeyGen.h"
 #include "keylist/KeyGridModel.h"
 #include "keylist/Script.h"
 #include "regfile/ERF.h"
@@ -141,6 +142,9 @@ void TFGlavni::buildMenu() {
     Serials1->setObjectName(QStringLiteral("Serials1"));
     ExportCSV = addCommand(Serials1, "ExportCSV", QStringLiteral("Export to CSV/TXT..."), &TFGlavni::Export1Click);
     Import1 = addCommand(Serials1, "Import1", QStringLiteral("Load CSV/TXT..."), &TFGlavni::Import1Click);
+    GenerateKeys1 = addCommand(Serials1, "GenerateKeys1", QStringLiteral("Generate keys..."),
+                               &TFGlavni::GenerateKeys1Click);
+    GenerateKeys1->setIcon(tolvane::app::productIcon());  // the product's key
     N1 = addSeparator(Serials1, "N1");
     Exit1 = addCommand(Serials1, "Exit1", QStringLiteral("Exit"), &TFGlavni::Exit1Click);
     Exit1->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -203,6 +207,17 @@ void TFGlavni::Import1Click(QObject*) {
     // A failed import leaves the grid reset, which the view must show too.
     SG1Model->reload();
     if (!loaded) return;
+    enableGridCommands();
+}
+
+void TFGlavni::GenerateKeys1Click(QObject*) {
+    // The window puts the keys into the grid only when it is accepted.
+    if (FKeyGen->exec() != QDialog::Accepted) return;
+    SG1Model->reload();
+    enableGridCommands();
+}
+
+void TFGlavni::enableGridCommands() {
     ExportCSV->setEnabled(true);
     ExportSQL->setEnabled(true);
     MGenerate->setEnabled(true);
@@ -231,6 +246,7 @@ void TFGlavni::Modifycontent1Click(QObject*) {
     FERF->Edit1->clear();
     FERF->GAdd->setEnabled(false);
     FERF->GDelete->setEnabled(false);
+    FERF->GCheck->setEnabled(false);
     FERF->exec();
 }
 

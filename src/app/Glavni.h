@@ -35,6 +35,7 @@ public:
     QMenu* Serials1 = nullptr;
     QAction* ExportCSV = nullptr;
     QAction* Import1 = nullptr;
+    QAction* GenerateKeys1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* Encryptedregfile1 = nullptr;
@@ -65,6 +66,7 @@ public:
     // Command handlers; `sender` is the menu entry that raised the command.
     void Export1Click(QObject* sender);
     void Import1Click(QObject* sender);
+    void GenerateKeys1Click(QObject* sender);
     void Exit1Click(QObject* sender);
     void MGenerateClick(QObject* sender);
     void MAppendClick(QObject* sender);
@@ -95,6 +97,8 @@ private:
     void buildMenu();
     QAction* addCommand(QMenu* menu, const char* objectName, const QString& caption, void (TFGlavni::*handler)(QObject*));
     QAction* addSeparator(QMenu* menu, const char* objectName);
+    // After the grid has been filled: the entries that need keys, enabled for good.
+    void enableGridCommands();
 
     QString updateHost_;
     bool updateCheckDone_ = false;  // the once-only flag

@@ -3,11 +3,13 @@
 #include "app/About.h"
 #include "app/Glavni.h"
 #include "digest/Checksum.h"
+#include "keylist/KeyGen.h"
 #include "keylist/SQLGenOpt.h"
 #include "keylist/Script.h"
 #include "regfile/DM.h"
 #include "regfile/ERF.h"
 #include "regfile/GenerateProgress.h"
+#include "regfile/KeyListCheck.h"
 #include "regfile/NewRegFile.h"
 #include "sqlserver/MSSQLContent.h"
 
@@ -41,6 +43,8 @@ void startUp(const QString& updateHost) {
     create("FScript", FScript, new TFScript(FGlavni));
     create("FSQLGenOpt", FSQLGenOpt, new TFSQLGenOpt(FGlavni));
     create("FMSSQLContent", FMSSQLContent, new TFMSSQLContent(FGlavni));
+    create("FKeyGen", FKeyGen, new TFKeyGen(FGlavni));
+    FKeyGen->avoidanceSource = tolvane::regfile::avoidEntriesOf;
     FGlavni->show();
 }
 

@@ -9,21 +9,21 @@
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/InputFile.h"
 #include "platform/Error.h"
 #include "platform/jet/check/Checker.h"
 
 namespace tolvane::cli {
 namespace {
 
-int run(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: tolvane-cli check FILE\n");
-        return kExitError;
-    }
+int run(const Arguments& args) {
+    const std::string& file = args.operand(0);
     jet::check::CheckResult result;
     try {
-        result = jet::check::checkDatabase(args[0]);
+        inputPath(file, Presence::Required);  // a FIFO or a folder is refused before it is opened
+        result = jet::check::checkDatabase(file);
     } catch (const Error& e) {
+        // 1 means problems found, so a file that cannot be read at all is 2.
         std::fprintf(stderr, "%s\n", e.what());
         return kExitError;
     }
@@ -37,7 +37,12 @@ int run(const std::vector<std::string>& args) {
     return result.ok() ? kExitOk : kExitNo;
 }
 
-const CommandRegistration registration("check", "check FILE", run);
+const CommandRegistration registration({.name = "check",
+                                        .operands = "FILE",
+                                        .summary = "the whole-file consistency check of any Jet 4 database",
+                                        .minOperands = 1,
+                                        .maxOperands = 1},
+                                       run);
 
 }  // namespace
 }  // namespace tolvane::cli

@@ -1,10 +1,10 @@
 // tolvane-cli checksum FILE...: the SHA-256 digest of each file, printed as
 // sha256sum prints it, so that the two outputs can be compared directly.
-#include <QFile>
 #include <cstdio>
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/InputFile.h"
 #include "digest/sha2.h"
 #include "platform/Error.h"
 
@@ -30,15 +30,11 @@ std::string checksumLine(const std::string& digest, const std::string& name) {
     return line;
 }
 
-int runChecksum(const std::vector<std::string>& args) {
-    if (args.empty()) {
-        std::fprintf(stderr, "Usage: tolvane-cli checksum FILE...\n");
-        return kExitError;
-    }
+int runChecksum(const Arguments& args) {
     int status = kExitOk;
-    for (const auto& name : args) {
+    for (const auto& name : args.operands()) {
         try {
-            const std::string line = checksumLine(SHA256File(QFile::decodeName(name.c_str())), name);
+            const std::string line = checksumLine(SHA256File(inputPath(name, Presence::Optional)), name);
             std::fwrite(line.data(), 1, line.size(), stdout);
         } catch (const Error& e) {
             // Like sha256sum: report, go on with the other files, fail at the end.
@@ -50,7 +46,11 @@ int runChecksum(const std::vector<std::string>& args) {
     return status;  // the write itself is checked by main
 }
 
-const CommandRegistration registration("checksum", "checksum FILE...         SHA-256 of each file, as sha256sum prints it",
+const CommandRegistration registration({.name = "checksum",
+                                        .operands = "FILE...",
+                                        .summary = "the SHA-256 of each FILE, as sha256sum prints it",
+                                        .minOperands = 1,
+                                        .maxOperands = kAnyCount},
                                        runChecksum);
 
 }  // namespace

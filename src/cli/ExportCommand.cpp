@@ -11,36 +11,20 @@
 namespace tolvane::cli {
 namespace {
 
-constexpr char kUsage[] = "export KEYS [-o OUT]";
-
-int usageError(const std::string& why) {
-    std::fprintf(stderr, "tolvane-cli export: %s\nUsage: tolvane-cli %s\n", why.c_str(), kUsage);
-    return kExitError;
-}
-
-int runExport(const std::vector<std::string>& args) {
-    std::string keys, out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o") {
-            if (i + 1 >= args.size()) return usageError("-o needs a file name");
-            out = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return usageError("unknown option '" + args[i] + "'");
-        } else if (keys.empty()) {
-            keys = args[i];
-        } else {
-            return usageError("more than one key file");
-        }
-    }
-    if (keys.empty()) return usageError("no key file");
-
+int runExport(const Arguments& args) {
     keylist::KeyGrid grid;
-    if (!loadKeysForExport(grid, keys)) return kExitNo;
-    writeExport(out, [&](keylist::TextFileWriter& writer) { keylist::writePlainTextExport(grid, writer); });
+    loadKeysForExport(grid, args.operand(0));
+    writeExport(args.value("output"), [&](keylist::TextFileWriter& writer) { keylist::writePlainTextExport(grid, writer); });
     return kExitOk;
 }
 
-const CommandRegistration registration("export", kUsage, runExport);
+const CommandRegistration registration({.name = "export",
+                                        .operands = "KEYS",
+                                        .summary = "the plain-text export of KEYS, as \"Save as...\" writes it",
+                                        .options = {kOutputOption},
+                                        .minOperands = 1,
+                                        .maxOperands = 1},
+                                       runExport);
 
 }  // namespace
 }  // namespace tolvane::cli

@@ -6,22 +6,20 @@
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/InputFile.h"
 #include "keylist/ExportStream.h"
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
-#include "platform/Error.h"
 
 namespace tolvane::cli {
 
-// Loads `keys` into `grid`; on failure prints the import error and returns false.
-inline bool loadKeysForExport(keylist::KeyGrid& grid, const std::string& keys) {
-    try {
-        keylist::loadKeyFile(grid, QString::fromLocal8Bit(keys));
-        return true;
-    } catch (const Error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return false;
-    }
+inline const OptionSpec kOutputOption{
+    .name = "output", .valueName = "OUT", .help = "write to OUT instead of standard output", .shortName = 'o'};
+
+// Loads `keys` into `grid`; a key list that does not load is an InputError.
+inline void loadKeysForExport(keylist::KeyGrid& grid, const std::string& keys) {
+    const QString path = inputPath(keys, Presence::Optional);
+    readingInput([&] { keylist::loadKeyFile(grid, path); });
 }
 
 // Runs `write(writer)` with a writer on `out`, or on standard output when `out` is empty.
@@ -31,7 +29,7 @@ void writeExport(const std::string& out, Write&& write) {
         keylist::TextFileWriter writer(stdout);
         write(writer);
     } else {
-        keylist::TextFileWriter writer(QString::fromLocal8Bit(out));
+        keylist::TextFileWriter writer(pathOperand(out));
         write(writer);
     }
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/Command.h"
+#include "cli/InputFile.h"
 #include "cli/TextEscape.h"
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
@@ -66,18 +67,10 @@ private:
     std::size_t used_ = 0;
 };
 
-int runGrid(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::fprintf(stderr, "Usage: tolvane-cli grid FILE\n");
-        return kExitError;
-    }
+int runGrid(const Arguments& args) {
     keylist::KeyGrid grid;
-    try {
-        keylist::loadKeyFile(grid, QString::fromStdString(args[0]));
-    } catch (const keylist::ImportError& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return kExitNo;
-    }
+    const QString path = inputPath(args.operand(0), Presence::Optional);
+    readingInput([&] { keylist::loadKeyFile(grid, path); });
     Output out;
     out.put(std::to_string(grid.ColCount()) + " " + std::to_string(grid.RowCount()) + "\n");
     std::string cell, escaped;
@@ -98,7 +91,12 @@ int runGrid(const std::vector<std::string>& args) {
     return kExitOk;  // the write itself is checked by main
 }
 
-const CommandRegistration kGrid("grid", "grid FILE   load FILE as \"Load CSV/TXT...\" does and print the grid", runGrid);
+const CommandRegistration kGrid({.name = "grid",
+                                 .operands = "FILE",
+                                 .summary = "load FILE as \"Load CSV/TXT...\" does and print the grid",
+                                 .minOperands = 1,
+                                 .maxOperands = 1},
+                                runGrid);
 
 }  // namespace
 }  // namespace tolvane::cli

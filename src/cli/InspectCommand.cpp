@@ -19,6 +19,7 @@
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/InputFile.h"
 #include "cli/TextEscape.h"
 #include "platform/Error.h"
 #include "platform/jet/Database.h"
@@ -99,27 +100,25 @@ void dumpRows(const Database& db, const std::string& tableName) {
     flush(out);
 }
 
-int run(const std::vector<std::string>& args) {
-    if (args.empty() || args.size() > 2) {
-        std::fprintf(stderr, "usage: tolvane-cli inspect FILE [TABLE]\n");
-        return kExitError;
-    }
-    try {
-        const Database db = Database::open(args[0], jet::OpenMode::ReadOnly);
-        if (args.size() == 1) {
+int run(const Arguments& args) {
+    inputPath(args.operand(0), Presence::Required);
+    readingInput([&] {
+        const Database db = Database::open(args.operand(0), jet::OpenMode::ReadOnly);  // the bytes as given
+        if (args.operands().size() == 1) {
             describe(db);
         } else {
-            dumpRows(db, args[1]);
+            dumpRows(db, args.operand(1));
         }
-        return kExitOk;
-    } catch (const Error& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
-        return kExitNo;
-    }
+    });
+    return kExitOk;
 }
 
-const CommandRegistration registration("inspect", "inspect FILE [TABLE]", run);
+const CommandRegistration registration({.name = "inspect",
+                                        .operands = "FILE [TABLE]",
+                                        .summary = "the tables of any Jet 4 file, or the rows of one table",
+                                        .minOperands = 1,
+                                        .maxOperands = 2},
+                                       run);
 
 }  // namespace
 }  // namespace tolvane::cli

@@ -13,56 +13,40 @@
 namespace tolvane::cli {
 namespace {
 
-constexpr char kUsage[] =
-    "sql KEYS [--dialect mssql|mysql] [--table T] [--field F] [--id S] [--plain] [-o OUT]";
-
-int usageError(const std::string& why) {
-    std::fprintf(stderr, "tolvane-cli sql: %s\nUsage: tolvane-cli %s\n", why.c_str(), kUsage);
-    return kExitError;
-}
-
-int runSql(const std::vector<std::string>& args) {
+int runSql(const Arguments& args) {
     keylist::SqlScriptOptions options;
-    std::string keys, out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool takesValue = a == "-o" || a == "--dialect" || a == "--table" || a == "--field" || a == "--id";
-        if (takesValue && i + 1 >= args.size()) return usageError(a + " needs a value");
-        if (a == "-o") {
-            out = args[++i];
-        } else if (a == "--dialect") {
-            const std::string& d = args[++i];
-            if (d == "mssql")
-                options.dialect = keylist::SqlDialect::MsSql;
-            else if (d == "mysql")
-                options.dialect = keylist::SqlDialect::MySql;
-            else
-                return usageError("unknown dialect '" + d + "' (mssql or mysql)");
-        } else if (a == "--table") {
-            options.tableName = QString::fromLocal8Bit(args[++i]);
-        } else if (a == "--field") {
-            options.tableField = QString::fromLocal8Bit(args[++i]);
-        } else if (a == "--id") {
-            options.idString = QString::fromLocal8Bit(args[++i]);  // as typed, blanks included
-        } else if (a == "--plain") {
-            options.hashed = false;
-        } else if (!a.empty() && a[0] == '-') {
-            return usageError("unknown option '" + a + "'");
-        } else if (keys.empty()) {
-            keys = a;
-        } else {
-            return usageError("more than one key file");
-        }
-    }
-    if (keys.empty()) return usageError("no key file");
+    const std::string dialect = args.value("dialect", "mssql");
+    if (dialect == "mssql")
+        options.dialect = keylist::SqlDialect::MsSql;
+    else if (dialect == "mysql")
+        options.dialect = keylist::SqlDialect::MySql;
+    else
+        throw UsageError("unknown dialect '" + dialect + "' (mssql or mysql)");
+    if (args.has("table")) options.tableName = QString::fromLocal8Bit(args.value("table"));
+    if (args.has("field")) options.tableField = QString::fromLocal8Bit(args.value("field"));
+    if (args.has("id")) options.idString = QString::fromLocal8Bit(args.value("id"));  // as typed, blanks included
+    if (args.has("plain")) options.hashed = false;
 
     keylist::KeyGrid grid;
-    if (!loadKeysForExport(grid, keys)) return kExitNo;
-    writeExport(out, [&](keylist::TextFileWriter& writer) { keylist::writeSqlScriptExport(grid, options, writer); });
+    loadKeysForExport(grid, args.operand(0));
+    writeExport(args.value("output"),
+                [&](keylist::TextFileWriter& writer) { keylist::writeSqlScriptExport(grid, options, writer); });
     return kExitOk;
 }
 
-const CommandRegistration registration("sql", kUsage, runSql);
+const CommandRegistration registration(
+    {.name = "sql",
+     .operands = "KEYS",
+     .summary = "the SQL script export of KEYS, as \"Save as...\" writes it",
+     .options = {{.name = "dialect", .valueName = "mssql|mysql", .help = "the script's dialect (mssql)"},
+                 {.name = "table", .valueName = "T", .help = "the table's name (Serials)"},
+                 {.name = "field", .valueName = "F", .help = "the key field's name (SerialKey)"},
+                 {.name = "id", .valueName = "S", .help = "the ID string, as typed (FullVersion)"},
+                 {.name = "plain", .help = "insert the keys themselves, not their digests"},
+                 kOutputOption},
+     .minOperands = 1,
+     .maxOperands = 1},
+    runSql);
 
 }  // namespace
 }  // namespace tolvane::cli

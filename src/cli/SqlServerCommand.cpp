@@ -1,7 +1,13 @@
 // tolvane-cli sqlserver add|delete: one key into or out of a key table over
 // ODBC, as the SQL Server window does it, printing the window's message:
 // outcomes on standard output, errors on standard error.
+//
+// The connection string comes from --connection, from a file
+// (--connection-file) or from the environment, so that a password need not
+// stand in the process list, where every local user can read it.
+#include <QFile>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,51 +20,51 @@ namespace {
 
 using namespace tolvane;
 
-constexpr const char* kUsage =
-    "sqlserver add|delete --connection STR [--table T] [--field F] [--id S] [--plain] KEY";
+constexpr const char* kConnectionVariable = "TOLVANE_CONNECTION";
 
-int usageError(const std::string& why) {
-    std::fprintf(stderr, "tolvane-cli sqlserver: %s\nusage: tolvane-cli %s\n", why.c_str(), kUsage);
-    return cli::kExitError;
+// The first line of `path`, without its line end; false when it cannot be read.
+bool readConnectionFile(const std::string& path, QString& into) {
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QString text = QString::fromUtf8(file.readAll());
+    if (file.error() != QFileDevice::NoError) return false;
+    const qsizetype end = text.indexOf(u'\n');
+    if (end >= 0) text.truncate(end);
+    if (text.endsWith(u'\r')) text.chop(1);
+    into = text;
+    return true;
 }
 
-int run(const std::vector<std::string>& args) {
-    if (args.empty()) return usageError("add or delete expected");
-    const std::string& verb = args[0];
-    if (verb != "add" && verb != "delete") return usageError("unknown operation '" + verb + "'");
+int run(const cli::Arguments& args) {
+    const std::string& verb = args.operand(0);
+    if (verb != "add" && verb != "delete") throw cli::UsageError("unknown operation '" + verb + "' (add or delete)");
+    if (args.has("connection") && args.has("connection-file"))
+        throw cli::UsageError("give --connection or --connection-file, not both");
 
     sqlserver::KeyTableSettings settings;
-    std::vector<std::string> keys;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](QString& into) {
-            if (i + 1 >= args.size()) return false;
-            into = QString::fromStdString(args[++i]);
-            return true;
-        };
-        bool ok = true;
-        if (a == "--connection") ok = value(settings.connectionString);
-        else if (a == "--table") ok = value(settings.table);
-        else if (a == "--field") ok = value(settings.field);
-        else if (a == "--id") ok = value(settings.idString);
-        else if (a == "--plain") settings.hashed = false;
-        else if (a == "--") {
-            // Everything after "--" is a key, even when it starts with "--".
-            keys.insert(keys.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-            break;
-        } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) return usageError("unknown option '" + a + "'");
-        else keys.push_back(a);
-        if (!ok) return usageError(a + " needs a value");
+    if (args.has("connection")) {
+        settings.connectionString = QString::fromStdString(args.value("connection"));
+    } else if (args.has("connection-file")) {
+        const std::string path = args.value("connection-file");
+        if (!readConnectionFile(path, settings.connectionString)) {
+            std::fprintf(stderr, "tolvane-cli sqlserver: cannot read the connection file '%s'\n", path.c_str());
+            return cli::kExitError;
+        }
+    } else if (const char* fromEnvironment = std::getenv(kConnectionVariable)) {
+        settings.connectionString = QString::fromLocal8Bit(fromEnvironment);
     }
-    if (keys.size() != 1) return usageError("exactly one KEY expected");
+    if (args.has("table")) settings.table = QString::fromStdString(args.value("table"));
+    if (args.has("field")) settings.field = QString::fromStdString(args.value("field"));
+    if (args.has("id")) settings.idString = QString::fromStdString(args.value("id"));
+    if (args.has("plain")) settings.hashed = false;
 
     // The window's checks, with its texts.
     if (settings.connectionString.isEmpty()) {
         std::fprintf(stderr, "%s\n", sqlserver::kConnectionMissing.toStdString().c_str());
         return cli::kExitError;
     }
-    const QString key = QString::fromStdString(keys.front());
-    if (key.isEmpty()) return usageError("the key is empty");
+    const QString key = QString::fromStdString(args.operand(1));
+    if (key.isEmpty()) throw cli::UsageError("the key is empty");
 
     try {
         const auto outcome = verb == "add" ? sqlserver::addKey(settings, key) : sqlserver::deleteKey(settings, key);
@@ -73,6 +79,19 @@ int run(const std::vector<std::string>& args) {
     }
 }
 
-const cli::CommandRegistration registration("sqlserver", kUsage, run);
+const cli::CommandRegistration registration(
+    {.name = "sqlserver",
+     .operands = "add|delete KEY",
+     .summary = "add or delete one key in a database table over ODBC",
+     .options = {{.name = "connection", .valueName = "STR", .help = "the ODBC connection string"},
+                 {.name = "connection-file", .valueName = "FILE",
+                  .help = "read the connection string from the first line of FILE"},
+                 {.name = "table", .valueName = "T", .help = "the key table (Serials)"},
+                 {.name = "field", .valueName = "F", .help = "the key field (SerialKey)"},
+                 {.name = "id", .valueName = "S", .help = "the ID string, as typed (FullVersion)"},
+                 {.name = "plain", .help = "store the key itself, not its digest"}},
+     .minOperands = 2,
+     .maxOperands = 2},
+    run);
 
 }  // namespace

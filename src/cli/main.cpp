@@ -8,28 +8,23 @@
 
 namespace tolvane::cli {
 namespace {
+
 std::vector<Command>& registry() {
     static std::vector<Command> r;
     return r;
 }
-}  // namespace
-
-CommandRegistration::CommandRegistration(std::string name, std::string usage,
-                                         std::function<int(const std::vector<std::string>&)> run) {
-    registry().push_back({std::move(name), std::move(usage), std::move(run)});
-}
-
-const std::vector<Command>& commands() { return registry(); }
-
-}  // namespace tolvane::cli
-
-namespace {
 
 void printHelp(std::FILE* to) {
-    std::fprintf(to, "Usage: tolvane-cli COMMAND [ARGS...]\n\nCommands:\n");
-    auto cmds = tolvane::cli::commands();
-    std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    for (const auto& c : cmds) std::fprintf(to, "  %s\n", c.usage.c_str());
+    std::fprintf(to, "Usage: tolvane-cli COMMAND [ARGS...]\n       tolvane-cli COMMAND --help\n\nCommands:\n");
+    auto cmds = commands();
+    std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.spec.name < b.spec.name; });
+    for (const auto& c : cmds) {
+        const std::string& name = c.spec.name;
+        std::fprintf(to, "  %s%s%s\n", name.c_str(), std::string(name.size() < 10 ? 10 - name.size() : 1, ' ').c_str(),
+                     c.spec.summary.c_str());
+    }
+    std::fprintf(to, "\nExit status: 0 success; 1 not found, already present, or an input that cannot be read;"
+                     " 2 any other error.\n");
 }
 
 // `status`, unless standard output could not be written: a failed write
@@ -37,39 +32,67 @@ void printHelp(std::FILE* to) {
 int checkedOutput(int status, const std::string& command) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "tolvane-cli %s: cannot write the output\n", command.c_str());
-        return tolvane::cli::kExitError;
+        return kExitError;
     }
     return status;
 }
 
+int runOne(const Command& c, const std::vector<std::string>& args) {
+    if (wantsHelp(args)) {
+        std::fputs(helpText(c.spec).c_str(), stdout);
+        return kExitOk;
+    }
+    try {
+        return c.run(parseArguments(c.spec, args));
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "tolvane-cli %s: %s\nUsage: tolvane-cli %s\n", c.spec.name.c_str(), e.what(),
+                     usageLine(c.spec).c_str());
+        return kExitError;
+    } catch (const InputError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+        return kExitNo;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+        return kExitError;
+    }
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+CommandRegistration::CommandRegistration(CommandSpec spec, CommandRun run) {
+    registry().push_back({std::move(spec), std::move(run)});
+}
+
+const std::vector<Command>& commands() { return registry(); }
+
+int runCommandLine(int argc, char** argv) {
     if (argc < 2) {
         printHelp(stderr);
-        return tolvane::cli::kExitError;
+        return kExitError;
     }
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         printHelp(stdout);
-        return checkedOutput(tolvane::cli::kExitOk, name);
+        return checkedOutput(kExitOk, name);
     }
     if (name == "--version") {
         std::printf("tolvane-cli 7.0\n");
-        return checkedOutput(tolvane::cli::kExitOk, name);
+        return checkedOutput(kExitOk, name);
     }
-    for (const auto& c : tolvane::cli::commands()) {
-        if (c.name != name) continue;
-        int status = tolvane::cli::kExitError;
-        try {
-            status = c.run(std::vector<std::string>(argv + 2, argv + argc));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            return tolvane::cli::kExitError;
-        }
-        return checkedOutput(status, name);  // every command's output is checked here
+    for (const auto& c : commands()) {
+        if (c.spec.name != name) continue;
+        // Every command's output is checked here.
+        return checkedOutput(runOne(c, std::vector<std::string>(argv + 2, argv + argc)), name);
     }
     std::fprintf(stderr, "tolvane-cli: unknown command '%s' (try --help)\n", name.c_str());
-    return tolvane::cli::kExitError;
+    return kExitError;
+}
+
+}  // namespace tolvane::cli
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return tolvane::cli::runCommandLine(argc, argv);
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/Error.h"
+#include "platform/NativePath.h"
 
 namespace tolvane::digest::detail {
 namespace {
@@ -28,7 +29,7 @@ std::string openErrorMessage(const QString& fileName, int errnum) {
 }
 
 ReadOnlyFile::ReadOnlyFile(const QString& fileName) : fileName_(fileName) {
-    const QByteArray native = QFile::encodeName(fileName);
+    const QByteArray native = platform::nativePath(fileName);
     // O_NONBLOCK only for the open itself, so that a FIFO without a writer
     // cannot hang the caller; reads below are blocking again.
     do {

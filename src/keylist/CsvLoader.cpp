@@ -1,21 +1,30 @@
 // KeyGrid::LoadFromCSV: reads a file in chunks into the grid through CsvReader.
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "keylist/CsvReader.h"
 #include "keylist/KeyGrid.h"
 #include "platform/Error.h"
+#include "platform/NativePath.h"
 
 namespace tolvane::keylist {
 
 void KeyGrid::LoadFromCSV(const QString& fileName, int maxRows) {
-    // QFile opens for shared reading and writing, so other programs may keep
-    // the file open (and write it) while it loads.
-    QFile file(fileName);
-    if (QFileInfo(fileName).isDir() || !file.open(QIODevice::ReadOnly))
+    // Opened by the name's own bytes (platform/NativePath.h), which QFile
+    // would re-encode; a POSIX open shares the file, so other programs may
+    // keep it open (and write it) while it loads.
+    QFile file;
+    const int fd = ::open(platform::nativePath(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    const bool isFolder = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (fd < 0 || isFolder || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0 && !file.isOpen()) ::close(fd);
         throw Error("Cannot open " + fileName.toStdString());
+    }
     // Chunks small enough to stay in the cache and below the size at which
     // malloc maps fresh pages (each first touch is a page fault).
     constexpr qint64 kChunk = 64 << 10;

@@ -39,17 +39,31 @@ private:
     std::string buffer_;
 };
 
-}  // namespace
-
-void writePlainTextExport(const KeyGrid& grid, TextFileWriter& out) {
+// Saves the key line of each row that `forEachRow` passes to its argument.
+template <typename ForEachRow>
+void writeKeyLines(const KeyGrid& grid, TextFileWriter& out, ForEachRow&& forEachRow) {
     BlockWriter writer(out);
     std::string line;
-    for (int r = 1; r < grid.RowCount(); ++r) {
+    forEachRow([&](int r) {
         line.clear();
         appendKeyLineAnsi(grid, r, line);
         writer.addLine(line);
-    }
+    });
     writer.finish();
+}
+
+}  // namespace
+
+void writePlainTextExport(const KeyGrid& grid, TextFileWriter& out) {
+    writeKeyLines(grid, out, [&](const auto& add) {
+        for (int r = 1; r < grid.RowCount(); ++r) add(r);
+    });
+}
+
+void writePlainTextExport(const KeyGrid& grid, std::span<const int> rows, TextFileWriter& out) {
+    writeKeyLines(grid, out, [&](const auto& add) {
+        for (const int r : rows) add(r);
+    });
 }
 
 void writeSqlScriptExport(const KeyGrid& grid, const SqlScriptOptions& options, TextFileWriter& out) {

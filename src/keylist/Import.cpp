@@ -12,11 +12,11 @@ QString headerLetters(int col) {
     return QString::number(col);
 }
 
-void loadKeyFile(KeyGrid& grid, const QString& path) {
+void importWith(KeyGrid& grid, const std::function<void(KeyGrid&)>& load) {
     try {
         grid.SetCsvOrigin(1, 1);
         grid.Reset(2, 2);
-        grid.LoadFromCSV(path, -1);
+        load(grid);
     } catch (...) {
         // Whatever went wrong (unreadable, not text, out of memory), the grid
         // goes back to the reset state rather than keeping half a file.
@@ -24,7 +24,7 @@ void loadKeyFile(KeyGrid& grid, const QString& path) {
             grid.Reset(2, 2);
         } catch (...) {
         }
-        throw ImportError();
+        throw;
     }
     const int cols = grid.ColCount();
     const int rows = grid.RowCount();
@@ -42,6 +42,16 @@ void loadKeyFile(KeyGrid& grid, const QString& path) {
         grid.SetCellUtf8(0, r, std::string_view(digits, static_cast<std::size_t>(end - digits)));
         grid.AppendCentringSuffixToRow(r, 0);
     }
+}
+
+void loadKeyFile(KeyGrid& grid, const QString& path) {
+    importWith(grid, [&](KeyGrid& g) {
+        try {
+            g.LoadFromCSV(path, -1);
+        } catch (...) {
+            throw ImportError();
+        }
+    });
 }
 
 bool runImport(KeyGrid& grid, const QString& path) {

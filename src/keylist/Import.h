@@ -2,6 +2,7 @@
 // The "Load CSV/TXT..." import: resets the key grid, loads the file, then
 // writes the header letters, the row numbers and the centring suffixes.
 #include <QString>
+#include <functional>
 
 #include "keylist/KeyGrid.h"
 #include "platform/Error.h"
@@ -23,6 +24,11 @@ public:
 // number in decimal digits (the next code would be DEL, a control character,
 // and codes beyond it are control characters or letters that look alike).
 QString headerLetters(int col);
+
+// Steps 2 to 8 of the import around `load`, which fills the grid once it
+// has been reset as the loader finds it (origin (1,1), 2x2, empty). When
+// `load` fails the grid is reset again and the error goes on unchanged.
+void importWith(KeyGrid& grid, const std::function<void(KeyGrid&)>& load);
 
 // Steps 2 to 8 of the import: origin (1,1), reset to 2x2, LoadFromCSV with
 // no row limit, header letters, row numbers, the centring suffix on every

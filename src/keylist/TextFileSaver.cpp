@@ -7,6 +7,7 @@
 
 #include "keylist/CodeViewLineStore.h"
 #include "platform/Error.h"
+#include "platform/NativePath.h"
 
 namespace tolvane::keylist {
 
@@ -16,7 +17,7 @@ constexpr std::size_t kSaveBlockBytes = std::size_t{1} << 20;
 }  // namespace
 
 TextFileWriter::TextFileWriter(const QString& path) : owned_(true) {
-    file_ = std::fopen(QFile::encodeName(path).constData(), "wb");
+    file_ = std::fopen(platform::nativePath(path).constData(), "wb");
     if (!file_) {
         const int reason = errno;
         const QString full = QFileInfo(path).absoluteFilePath();

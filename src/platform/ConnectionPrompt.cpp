@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "platform/Error.h"
 #include "platform/OdbcCatalog.h"
 #include "platform/OdbcConnectionString.h"
+#include "platform/OdbcFileDatabase.h"
 #include "platform/OdbcSession.h"
 #include "platform/Ui.h"
 
@@ -78,6 +81,12 @@ QString connectionStringFrom(const ConnectionFields& f) {
     return parts.join(u';');
 }
 
+ConnectionFieldSet fieldSetFor(const ConnectionFields& choice) {
+    if (!choice.dataSource.isEmpty()) return ConnectionFieldSet::DataSource;
+    if (choice.driver.isEmpty()) return ConnectionFieldSet::Any;
+    return isFileDatabaseDriver(choice.driver) ? ConnectionFieldSet::File : ConnectionFieldSet::Server;
+}
+
 ConnectionDialog::ConnectionDialog(const QString& initial, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Connection properties"));
     auto* form = new QFormLayout;
@@ -93,7 +102,13 @@ ConnectionDialog::ConnectionDialog(const QString& initial, QWidget* parent) : QD
     form->addRow(QStringLiteral("Driver or data source"), source);
     form->addRow(QStringLiteral("Server"), server);
     form->addRow(QStringLiteral("Port"), port);
-    form->addRow(QStringLiteral("Database"), database);
+    browse = new QPushButton(QStringLiteral("Browse..."), this);
+    browse->setAutoDefault(false);
+    auto* databaseRow = new QHBoxLayout;
+    databaseRow->addWidget(database, 1);
+    databaseRow->addWidget(browse);
+    databaseLabel = new QLabel(this);
+    form->addRow(databaseLabel, databaseRow);
     form->addRow(QStringLiteral("User name"), user);
     form->addRow(QStringLiteral("Password"), password);
     form->addRow(QStringLiteral("Extra properties"), extra);
@@ -105,6 +120,7 @@ ConnectionDialog::ConnectionDialog(const QString& initial, QWidget* parent) : QD
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(test, &QPushButton::clicked, this, [this] { testConnection(); });
+    connect(browse, &QPushButton::clicked, this, [this] { browseForFile(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -118,7 +134,40 @@ ConnectionDialog::ConnectionDialog(const QString& initial, QWidget* parent) : QD
     user->setText(f.user);
     password->setText(f.password);
     extra->setText(f.extra);
+    showFieldsOfChoice();
+    connect(source, &QComboBox::currentIndexChanged, this, [this] { showFieldsOfChoice(); });
     resize(420, sizeHint().height());
+}
+
+ConnectionFields ConnectionDialog::choice() const {
+    ConnectionFields f;
+    const QString chosen = source->currentData().toString();
+    if (chosen.startsWith(kDriverTag)) f.driver = chosen.mid(2);
+    if (chosen.startsWith(kSourceTag)) f.dataSource = chosen.mid(2);
+    return f;
+}
+
+void ConnectionDialog::showFieldsOfChoice() {
+    const ConnectionFieldSet set = fieldSetFor(choice());
+    const bool file = set == ConnectionFieldSet::File;
+    server->setEnabled(!file && set != ConnectionFieldSet::DataSource);
+    port->setEnabled(!file && set != ConnectionFieldSet::DataSource);
+    user->setEnabled(!file);
+    password->setEnabled(!file);
+    browse->setVisible(file);
+    databaseLabel->setText(file ? QStringLiteral("Database file") : QStringLiteral("Database"));
+    database->setPlaceholderText(file ? QStringLiteral("full path of an existing file") : QString());
+}
+
+void ConnectionDialog::browseForFile() {
+    FileDialog dialog;
+    dialog.mode = FileDialog::Mode::Open;
+    dialog.title = QStringLiteral("Select the database file");
+    dialog.filter = QStringLiteral("SQLite databases (*.db, *.sqlite, *.sqlite3)|*.db;*.sqlite;*.sqlite3|All files|*");
+    dialog.fileName = database->text();
+    dialog.fileMustExist = true;
+    dialog.pathMustExist = true;
+    if (ui().runFileDialog(dialog)) database->setText(QFileInfo(dialog.fileName).absoluteFilePath());
 }
 
 void ConnectionDialog::fillSources(const ConnectionFields& initial) {
@@ -152,15 +201,13 @@ void ConnectionDialog::fillSources(const ConnectionFields& initial) {
 }
 
 ConnectionFields ConnectionDialog::fields() const {
-    ConnectionFields f;
-    const QString chosen = source->currentData().toString();
-    if (chosen.startsWith(kDriverTag)) f.driver = chosen.mid(2);
-    if (chosen.startsWith(kSourceTag)) f.dataSource = chosen.mid(2);
-    f.server = server->text();
-    f.port = port->text();
+    ConnectionFields f = choice();
+    auto taken = [](const QLineEdit* edit) { return edit->isEnabled() ? edit->text() : QString(); };
+    f.server = taken(server);
+    f.port = taken(port);
     f.database = database->text();
-    f.user = user->text();
-    f.password = password->text();
+    f.user = taken(user);
+    f.password = taken(password);
     f.extra = extra->text();
     return f;
 }

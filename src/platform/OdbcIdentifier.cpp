@@ -59,27 +59,37 @@ QString quoted(const QString& identifier, QChar quote) {
 
 }  // namespace
 
-QString quoteQualifiedName(const QString& typed, QChar quote, const QString& what) {
+QStringList qualifiedNameParts(const QString& typed, QChar quote, const QString& what) {
     checkQuote(typed, quote, what);
     QStringList parts;
     qsizetype i = 0;
     for (;;) {
         const QString part = readPart(typed, i, quote, true);
         if (part.isEmpty()) refuse(typed, what, QStringLiteral("it has an empty part"));
-        parts << quoted(part, quote);
+        parts << part;
         if (i >= typed.size()) break;
         ++i;  // the dot
         if (i >= typed.size()) refuse(typed, what, QStringLiteral("it has an empty part"));
     }
-    return parts.join(u'.');
+    return parts;
 }
 
-QString quoteSingleIdentifier(const QString& typed, QChar quote, const QString& what) {
+QString singleIdentifier(const QString& typed, QChar quote, const QString& what) {
     checkQuote(typed, quote, what);
     qsizetype i = 0;
     const QString identifier = readPart(typed, i, quote, false);
     if (identifier.isEmpty()) refuse(typed, what, QStringLiteral("it is empty"));
-    return quoted(identifier, quote);
+    return identifier;
+}
+
+QString quoteQualifiedName(const QString& typed, QChar quote, const QString& what) {
+    QStringList parts = qualifiedNameParts(typed, quote, what);
+    for (QString& part : parts) part = quoted(part, quote);
+    return parts.join(u'.');
+}
+
+QString quoteSingleIdentifier(const QString& typed, QChar quote, const QString& what) {
+    return quoted(singleIdentifier(typed, quote, what), quote);
 }
 
 }  // namespace tolvane::platform

@@ -16,6 +16,7 @@
 // quoted field name is taken apart the same way.
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 namespace tolvane::platform {
 
@@ -24,5 +25,10 @@ namespace tolvane::platform {
 // `what` names the name in messages ("table name"). Throws tolvane::Error.
 QString quoteQualifiedName(const QString& typed, QChar quote, const QString& what);
 QString quoteSingleIdentifier(const QString& typed, QChar quote, const QString& what);
+
+// The identifiers themselves, quotes taken off, by the same rule: the parts of
+// a table name in order, and a field name. What the catalog functions look up.
+QStringList qualifiedNameParts(const QString& typed, QChar quote, const QString& what);
+QString singleIdentifier(const QString& typed, QChar quote, const QString& what);
 
 }  // namespace tolvane::platform

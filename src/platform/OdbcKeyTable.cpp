@@ -1,10 +1,9 @@
 #include "platform/OdbcKeyTable.h"
 
-#include <QSqlQuery>
-
 #include "platform/Error.h"
 #include "platform/OdbcIdentifier.h"
 #include "platform/OdbcSession.h"
+#include "platform/OdbcTableCheck.h"
 
 namespace tolvane::platform {
 
@@ -22,22 +21,33 @@ KeyTableStatements keyTableStatements(SqlDialect dialect, QChar quote, const QSt
     const QString t = quoteQualifiedName(table, quote, QStringLiteral("table name"));
     const QString f = quoteSingleIdentifier(field, quote, QStringLiteral("field name"));
     KeyTableStatements s;
-    s.find = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(t, f);
+    // SQL Server and MySQL compare texts as if the shorter were padded with
+    // blanks, so "K1" would match a stored "K1 ": their lengths (a trailing
+    // blank counted) must agree as well.
+    QString match = QStringLiteral("%1 = ?").arg(f);
+    if (dialect == SqlDialect::SqlServer) {
+        match += QStringLiteral(" AND LEN(%1 + N'x') = LEN(? + N'x')").arg(f);
+        s.matchMarkers = 2;
+    } else if (dialect == SqlDialect::MySql) {
+        match += QStringLiteral(" AND CHAR_LENGTH(%1) = CHAR_LENGTH(?)").arg(f);
+        s.matchMarkers = 2;
+    }
+    s.find = QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(t, match);
     s.insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(t, f);
     // A plain "DELETE ... WHERE f = ?" would remove every row holding the
     // value; each system has its own way to remove just one of them.
     switch (dialect) {
         case SqlDialect::SqlServer:
-            s.deleteOne = QStringLiteral("DELETE TOP (1) FROM %1 WHERE %2 = ?").arg(t, f);
+            s.deleteOne = QStringLiteral("DELETE TOP (1) FROM %1 WHERE %2").arg(t, match);
             break;
         case SqlDialect::PostgreSql:
-            s.deleteOne = QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 = ? LIMIT 1)").arg(t, f);
+            s.deleteOne = QStringLiteral("DELETE FROM %1 WHERE ctid IN (SELECT ctid FROM %1 WHERE %2 LIMIT 1)").arg(t, match);
             break;
         case SqlDialect::Sqlite:
-            s.deleteOne = QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 WHERE %2 = ? LIMIT 1)").arg(t, f);
+            s.deleteOne = QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT rowid FROM %1 WHERE %2 LIMIT 1)").arg(t, match);
             break;
         case SqlDialect::MySql:
-            s.deleteOne = QStringLiteral("DELETE FROM %1 WHERE %2 = ? LIMIT 1").arg(t, f);
+            s.deleteOne = QStringLiteral("DELETE FROM %1 WHERE %2 LIMIT 1").arg(t, match);
             break;
         case SqlDialect::Other:
             break;
@@ -48,17 +58,21 @@ KeyTableStatements keyTableStatements(SqlDialect dialect, QChar quote, const QSt
 OdbcKeyTable::OdbcKeyTable(const QString& connectionString, const QString& table, const QString& field)
     : session_(std::make_unique<OdbcSession>(connectionString)),
       dbmsName_(session_->dbmsName()),
-      dialect_(dialectFromDbmsName(dbmsName_)),
-      statements_(keyTableStatements(dialect_, session_->identifierQuoteChar(), table, field)) {}
+      dialect_(dialectFromDbmsName(dbmsName_)) {
+    const QChar quote = session_->identifierQuoteChar();
+    statements_ = keyTableStatements(dialect_, quote, table, field);
+    checkTableAndField(*session_, quote, table, field);
+}
 
 OdbcKeyTable::~OdbcKeyTable() = default;
 
-bool OdbcKeyTable::contains(const QString& value) {
-    QSqlQuery q = session_->run(statements_.find, {value});
-    const bool found = q.next();
-    if (!found && q.lastError().isValid()) throw Error(session_->messageOf(q.lastError()).toStdString());
-    return found;
+QStringList OdbcKeyTable::matchValues(const QString& value) const {
+    QStringList values;
+    for (int i = 0; i < statements_.matchMarkers; ++i) values << value;
+    return values;
 }
+
+bool OdbcKeyTable::contains(const QString& value) { return session_->run(statements_.find, matchValues(value)).fetch(); }
 
 void OdbcKeyTable::insert(const QString& value) { session_->run(statements_.insert, {value}); }
 
@@ -71,9 +85,8 @@ void OdbcKeyTable::checkCanDeleteOne() const {
 
 bool OdbcKeyTable::deleteOne(const QString& value) {
     checkCanDeleteOne();
-    QSqlQuery q = session_->run(statements_.deleteOne, {value});
     // -1: the driver cannot tell (SQL Server with NOCOUNT on); the statement ran.
-    return q.numRowsAffected() != 0;
+    return session_->run(statements_.deleteOne, matchValues(value)).rowsAffected() != 0;
 }
 
 }  // namespace tolvane::platform

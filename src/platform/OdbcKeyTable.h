@@ -4,6 +4,7 @@
 // names are quoted identifiers (platform/OdbcIdentifier.h).
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace tolvane::platform {
@@ -16,9 +17,10 @@ enum class SqlDialect { SqlServer, PostgreSql, Sqlite, MySql, Other };
 SqlDialect dialectFromDbmsName(const QString& dbmsName);
 
 struct KeyTableStatements {
-    QString find;       // one '?': the value
+    QString find;       // `matchMarkers` '?': the value each time
     QString insert;     // one '?': the value
-    QString deleteOne;  // one '?': the value; removes at most one row. Empty for SqlDialect::Other
+    QString deleteOne;  // as `find`; removes at most one row. Empty for SqlDialect::Other
+    int matchMarkers = 1;
 };
 
 // Throws tolvane::Error for a name that cannot be quoted.
@@ -27,7 +29,8 @@ KeyTableStatements keyTableStatements(SqlDialect dialect, QChar quote, const QSt
 // One open table for one operation; the connection closes with the object.
 class OdbcKeyTable {
 public:
-    // Opens the connection (throws tolvane::Error with the driver's message).
+    // Opens the connection and checks that the table and its field exist
+    // (throws tolvane::Error with the driver's message, or naming what is missing).
     OdbcKeyTable(const QString& connectionString, const QString& table, const QString& field);
     ~OdbcKeyTable();
 
@@ -40,6 +43,8 @@ public:
     bool deleteOne(const QString& value);
 
 private:
+    QStringList matchValues(const QString& value) const;  // one per marker of find and deleteOne
+
     std::unique_ptr<OdbcSession> session_;
     QString dbmsName_;
     SqlDialect dialect_;

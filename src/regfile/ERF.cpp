@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "regfile/EntryEditor.h"
+#include "regfile/KeyListCheckFlow.h"
 #include "regfile/Messages.h"
 #include "regfile/WriteAccess.h"
 
@@ -58,6 +59,8 @@ TFERF::TFERF(QWidget* parent)
     GAdd->setObjectName(QStringLiteral("GAdd"));
     GDelete = new QPushButton(QStringLiteral("Delete key..."), this);
     GDelete->setObjectName(QStringLiteral("GDelete"));
+    GCheck = new QPushButton(QStringLiteral("Check key list..."), this);
+    GCheck->setObjectName(QStringLiteral("GCheck"));
     setEditing(false);
 
     auto* fileRow = new QHBoxLayout;
@@ -71,6 +74,7 @@ TFERF::TFERF(QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(GAdd);
     buttons->addWidget(GDelete);
+    buttons->addWidget(GCheck);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
@@ -86,15 +90,18 @@ TFERF::TFERF(QWidget* parent)
     OpenDialog1.mode = tolvane::platform::FileDialog::Mode::Open;
     OpenDialog1.title = QStringLiteral("Open encrypted registration file");
     OpenDialog1.filter = QStringLiteral("All files (*.*)|*.*");
+    regfile::setUpKeyListDialogs(OpenKeyList, SaveMissingKeys);
 
     connect(Button1, &QPushButton::clicked, this, &TFERF::Button1Click);
     connect(GAdd, &QPushButton::clicked, this, &TFERF::GAddClick);
     connect(GDelete, &QPushButton::clicked, this, &TFERF::GDeleteClick);
+    connect(GCheck, &QPushButton::clicked, this, &TFERF::GCheckClick);
 }
 
 void TFERF::setEditing(bool enabled) {
     GAdd->setEnabled(enabled);
     GDelete->setEnabled(enabled);
+    GCheck->setEnabled(enabled);
 }
 
 void TFERF::Button1Click() {
@@ -146,3 +153,5 @@ void TFERF::GDeleteClick() {
     else
         showMessage(text::kKeyNotFound, text::kDeleteTitle, MsgIcon::Error);
 }
+
+void TFERF::GCheckClick() { regfile::runKeyListCheck(Edit1->text(), EPersonalKey->text(), OpenKeyList, SaveMissingKeys); }

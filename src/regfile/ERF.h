@@ -18,16 +18,20 @@ public:
     QLineEdit* EPersonalKey = nullptr;  // ID string, used exactly as typed
     QPushButton* GAdd = nullptr;
     QPushButton* GDelete = nullptr;
+    QPushButton* GCheck = nullptr;  // "Check key list...", enabled with add and delete
 
     tolvane::platform::FileDialog OpenDialog1;
+    tolvane::platform::FileDialog OpenKeyList;
+    tolvane::platform::FileDialog SaveMissingKeys;
 
 public slots:
     void Button1Click();
     void GAddClick();
     void GDeleteClick();
+    void GCheckClick();
 
 private:
-    // Add and delete are enabled and disabled together, never one alone.
+    // Add, delete and the key list check are enabled and disabled together, never one alone.
     void setEditing(bool enabled);
 };
 

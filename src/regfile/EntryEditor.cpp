@@ -8,6 +8,10 @@ namespace tolvane::regfile {
 
 std::string typedKeyDigest(QStringView key, QStringView idString) { return digest::entryDigest(key, idString); }
 
+void checkRegistrationFile(const QString& path) {
+    StoreTable table(ConnectionString::forFile(path), kHashTable, StoreTable::Access::ReadOnly);
+}
+
 std::int64_t countEntries(const QString& path) {
     StoreTable table(ConnectionString::forFile(path), kHashTable, StoreTable::Access::ReadOnly);
     return table.rowCount();

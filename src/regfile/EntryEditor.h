@@ -19,6 +19,9 @@ enum class EntryOutcome { Added, AlreadyExists, Deleted, NotFound, Found };
 // (not trimmed), both in the ANSI code page.
 std::string typedKeyDigest(QStringView key, QStringView idString);
 
+// Opens table Hash read-only and releases it: raises what opening raises,
+// for a file that is no registration file.
+void checkRegistrationFile(const QString& path);
 std::int64_t countEntries(const QString& path);
 // Found or NotFound.
 EntryOutcome findEntry(const QString& path, const std::string& digest);

@@ -2,6 +2,7 @@
 
 #include "keylist/KeyGrid.h"
 #include "platform/CodePage.h"
+#include "regfile/EntryDigestSet.h"
 #include "regfile/StoreConnection.h"
 
 #include <algorithm>
@@ -44,6 +45,12 @@ RegFileWriter::RegFileWriter(StoreCommand& command, QStringView idString)
     statement_.append(kInsertTail);
 }
 
+bool RegFileWriter::isNew(std::string_view hex) {
+    EntryDigestSet::Digest digest;
+    EntryDigestSet::parse(hex, digest);
+    return known_->insert(digest);
+}
+
 bool RegFileWriter::writeRows(const keylist::KeyGrid& grid, const AfterRow& afterRow) {
     const int rows = grid.RowCount();
     const int cols = grid.ColCount();
@@ -58,9 +65,14 @@ bool RegFileWriter::writeRows(const keylist::KeyGrid& grid, const AfterRow& afte
             hasher_.hexInto(rowAnsi_, idAnsi_, digests_.data() + static_cast<std::size_t>(row - first) * kHex);
         }
         for (int row = first; row < end; ++row) {
-            std::memcpy(digestOut, digests_.data() + static_cast<std::size_t>(row - first) * kHex, kHex);
-            command_.setCommandText(statement_);
-            command_.execute();
+            const char* hex = digests_.data() + static_cast<std::size_t>(row - first) * kHex;
+            if (known_ && !isNew(std::string_view(hex, kHex))) {
+                ++skipped_;
+            } else {
+                std::memcpy(digestOut, hex, kHex);
+                command_.setCommandText(statement_);
+                command_.execute();
+            }
             if (afterRow && !afterRow(row)) return false;
         }
     }

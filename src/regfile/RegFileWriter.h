@@ -4,6 +4,7 @@
 // windows and tolvane-cli both write rows through this class.
 #include <QString>
 #include <QStringView>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,7 @@ class KeyGrid;
 namespace tolvane::regfile {
 
 class StoreCommand;
+class EntryDigestSet;
 
 // The insert statement for one entry digest (a digest is hexadecimal, so it
 // never needs escaping).
@@ -38,13 +40,26 @@ public:
     // when every row was written, false when `afterRow` stopped the loop.
     bool writeRows(const keylist::KeyGrid& grid, const AfterRow& afterRow);
 
+    // From now on a row whose entry digest is in `known` is skipped, and
+    // each row written adds its digest there: given the file's own digests,
+    // no key is written that the file holds or that an earlier row wrote.
+    // Without this call every row is written (create and append as the
+    // windows run them look nothing up).
+    void skipKnown(EntryDigestSet& known) { known_ = &known; }
+    std::int64_t skipped() const { return skipped_; }
+
 private:
+    // Adds the digest to known_; false when it was there.
+    bool isNew(std::string_view hex);
+
     StoreCommand& command_;
     std::string idAnsi_;
     std::string rowAnsi_;    // the row text of the current row, reused
     std::string statement_;  // the statement being built, reused
     std::string digests_;    // the digests of the block of rows being written, back to back
     digest::Sha512Hasher hasher_;
+    EntryDigestSet* known_ = nullptr;
+    std::int64_t skipped_ = 0;
 };
 
 }  // namespace tolvane::regfile

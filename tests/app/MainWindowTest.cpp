@@ -21,6 +21,7 @@
 #include "app/Startup.h"
 #include "digest/Checksum.h"
 #include "keylist/Import.h"
+#include "keylist/KeyGen.h"
 #include "keylist/KeyGrid.h"
 #include "keylist/KeyGridModel.h"
 #include "keylist/SQLGenOpt.h"
@@ -55,7 +56,7 @@ TEST(StartUp, CreatesEveryWindowOnceInOrderAndShowsOnlyTheMainOne) {
         {"DM1", DM1},           {"FGlavni", FGlavni},       {"FAbout", FAbout},
         {"FChecksum", FChecksum}, {"FERF", FERF},             {"FProgress", FProgress},
         {"FNewRegFile", FNewRegFile}, {"FScript", FScript}, {"FSQLGenOpt", FSQLGenOpt},
-        {"FMSSQLContent", FMSSQLContent},
+        {"FMSSQLContent", FMSSQLContent}, {"FKeyGen", FKeyGen},
     };
     const auto& created = createdObjects();
     ASSERT_EQ(created.size(), expected.size());
@@ -102,6 +103,7 @@ TEST(MainWindow, MenuBarHasTheEntriesCaptionsShortcutsAndIcons) {
         {"Serials1", "Serials",
          {{"ExportCSV", "Export to CSV/TXT...", {}, false},
           {"Import1", "Load CSV/TXT...", {}, true},
+          {"GenerateKeys1", "Generate keys...", {}, true},
           {"N1", nullptr, {}, true},
           {"Exit1", "Exit", QKeySequence(Qt::ALT | Qt::Key_F4), true}}},
         {"Encryptedregfile1", "Registration file",
@@ -182,6 +184,27 @@ TEST(MainWindow, ImportEnablesTheFourEntriesForGood) {
     w.Import1->trigger();
     for (QAction* a : four) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_EQ(w.SG1Model->rowCount(), keylist::mainKeyGrid().RowCount() - 1);
+}
+
+TEST(MainWindow, GeneratedKeysFillTheViewAndEnableTheFourEntries) {
+    started();
+    TFGlavni w(test::refusingHost());
+    const QList<QAction*> four = {w.ExportCSV, w.ExportSQL, w.MGenerate, w.MAppend};
+    // Closing the window unaccepted changes nothing.
+    QTimer::singleShot(0, FKeyGen, [] { FKeyGen->reject(); });
+    w.GenerateKeys1->trigger();
+    for (QAction* a : four) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+
+    QTimer::singleShot(0, FKeyGen, [] {
+        FKeyGen->ECount->setValue(40);
+        FKeyGen->EGroups->setValue(4);
+        FKeyGen->GGen->click();
+    });
+    w.GenerateKeys1->trigger();
+    EXPECT_FALSE(FKeyGen->isVisible());
+    for (QAction* a : four) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(w.SG1Model->rowCount(), 40);
+    EXPECT_EQ(w.SG1Model->columnCount(), 4);
 }
 
 // Every way of closing the main window asks the same question.

@@ -46,12 +46,12 @@ TEST_F(RegfileCliTest, CreateAppendCountWithTrimmedId) {
 TEST_F(RegfileCliTest, CreateRefusesAnExistingFileWithoutForce) {
     writeFile(reg, "precious");
     auto r = cli("create " + q(keys) + " " + q(reg));
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1);  // already present
     EXPECT_NE(r.err, "");
     EXPECT_EQ(readFile(reg), "precious");
     // A key list that does not load leaves the old file in place, even with --force.
     r = cli("create " + q(dir / "missing.csv") + " " + q(reg) + " --force");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Cannot load data!\n\nFile must be in CSV (Text) format!\n");
     EXPECT_EQ(readFile(reg), "precious");
     r = cli("create " + q(keys) + " " + q(reg) + " --force");
@@ -84,22 +84,40 @@ TEST_F(RegfileCliTest, AddDeleteFindWithExitCodes) {
     EXPECT_EQ(cli("count " + q(reg)).out, "2\n");
 }
 
-TEST_F(RegfileCliTest, ErrorsExitTwoWithTheMessageOnStderr) {
+TEST_F(RegfileCliTest, FailuresLeaveEveryFileAsItWas) {
     writeFile(dir / "plain.txt", std::string(9000, 'p'));
     const auto plain = q(dir / "plain.txt");
-    const std::vector<std::string> failing = {"count " + plain, "find " + plain + " K", "add " + plain + " K",
-                                    "delete " + plain + " K", "append " + q(keys) + " " + plain,
-                                    "count " + q(dir / "missing.mdb"), "count", "add " + plain,
-                                    "create " + q(keys) + " " + q(reg) + " --bogus"};
-    for (const auto& args : failing) {
+    // Status 1: a file that is no registration file or is not there; 2: a bad command line.
+    const std::vector<std::pair<std::string, int>> failing = {
+        {"count " + plain, 1}, {"find " + plain + " K", 1}, {"add " + plain + " K", 1},
+        {"delete " + plain + " K", 1}, {"append " + q(keys) + " " + plain, 1},
+        {"count " + q(dir / "missing.mdb"), 1}, {"count", 2}, {"add " + plain, 2},
+        {"create " + q(keys) + " " + q(reg) + " --bogus", 2}};
+    for (const auto& [args, status] : failing) {
         const auto r = cli(args);
-        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(r.status, status) << args;
         EXPECT_NE(r.err, "") << args;
         EXPECT_EQ(r.out, "") << args;
     }
     EXPECT_EQ(readFile(dir / "plain.txt"), std::string(9000, 'p'));
     EXPECT_FALSE(std::filesystem::exists(reg));
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.mdb"));
+}
+
+TEST_F(RegfileCliTest, PathsAreTakenByteForByte) {
+    // A name whose bytes are no UTF-8 opens exactly that file, for the key
+    // list and the registration file alike.
+    const std::string latin1 = "caf\xe9";
+    writeFile(dir / (latin1 + ".csv"), "AAAA,BBBB\n");
+    const auto file = dir / (latin1 + ".mdb");
+    auto r = cli("create " + q(dir / (latin1 + ".csv")) + " " + q(file));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);  // nothing else was made
+    EXPECT_EQ(cli("append " + q(keys) + " " + q(file)).status, 0);
+    EXPECT_EQ(cli("add " + q(file) + " NEWKEY").status, 0);
+    r = cli("count " + q(file));
+    EXPECT_EQ(r.out, "5\n") << r.err;
 }
 
 TEST_F(RegfileCliTest, ReadOnlyFileIsRefused) {

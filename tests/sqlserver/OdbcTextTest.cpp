@@ -6,7 +6,6 @@
 #include "platform/OdbcConnectionString.h"
 #include "platform/OdbcIdentifier.h"
 #include "platform/OdbcKeyTable.h"
-#include "platform/OdbcSession.h"
 #include "sqlserver/KeyTableOperation.h"
 #include "digest/sha2.h"
 
@@ -51,31 +50,6 @@ TEST(OdbcConnectionString, QuotesValuesOnlyWhenNeeded) {
     EXPECT_EQ(quoteOdbcValue(QStringLiteral(" lead")), QStringLiteral("{ lead}"));
 }
 
-TEST(OdbcConnectionString, QodbcGetsBackExactlyTheStringGiven) {
-    // QODBC prefixes "DSN=" unless the text holds DRIVER= or SERVER=, and
-    // "FILEDSN=" when it holds ".dsn": what it builds must be the user's string.
-    struct Case {
-        const char* in;
-        const char* qodbcBuilds;
-    };
-    const Case cases[] = {
-        {"DRIVER={x};PWD=a", "DRIVER={x};PWD=a"},
-        {"DSN=mine;UID=u;PWD=p", "DSN=mine;UID=u;PWD=p"},
-        {"UID=u;DSN={my src};PWD=p", "DSN={my src};UID=u;PWD=p"},
-        {"UID=u;FILEDSN=/x/a.dsn", "FILEDSN=/x/a.dsn;UID=u"},
-        {"DRIVER={x};PWD=p.DSN", "FILEDSN=;DRIVER={x};PWD=p.DSN"},  // empty FILEDSN: passed over
-    };
-    for (const auto& c : cases) {
-        const QString db = qodbcDatabaseName(QString::fromUtf8(c.in));
-        QString built;
-        if (db.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) built = QStringLiteral("FILEDSN=") + db;
-        else if (db.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) || db.contains(QLatin1String("SERVER="), Qt::CaseInsensitive)) built = db;
-        else built = QStringLiteral("DSN=") + db;
-        EXPECT_EQ(built.toStdString(), c.qodbcBuilds) << c.in;
-    }
-    EXPECT_THROW(qodbcDatabaseName(QStringLiteral("DSN=a;PWD=x.dsn")), tolvane::Error);
-}
-
 TEST(OdbcIdentifier, SplitsTableNamesAtDotsOutsideQuotes) {
     struct Case {
         const char* typed;
@@ -109,9 +83,12 @@ TEST(OdbcIdentifier, FieldNamesAreNeverSplit) {
 
 TEST(KeyTableStatements, SqlServerForms) {
     const auto s = keyTableStatements(SqlDialect::SqlServer, u'"', QStringLiteral("dbo.Serials"), QStringLiteral("Serial\"Key"));
-    EXPECT_EQ(s.find, QStringLiteral("SELECT 1 FROM \"dbo\".\"Serials\" WHERE \"Serial\"\"Key\" = ?"));
+    // A trailing blank counts: SQL Server's "=" ignores it.
+    const QString match = QStringLiteral("\"Serial\"\"Key\" = ? AND LEN(\"Serial\"\"Key\" + N'x') = LEN(? + N'x')");
+    EXPECT_EQ(s.find, QStringLiteral("SELECT 1 FROM \"dbo\".\"Serials\" WHERE ") + match);
     EXPECT_EQ(s.insert, QStringLiteral("INSERT INTO \"dbo\".\"Serials\" (\"Serial\"\"Key\") VALUES (?)"));
-    EXPECT_EQ(s.deleteOne, QStringLiteral("DELETE TOP (1) FROM \"dbo\".\"Serials\" WHERE \"Serial\"\"Key\" = ?"));
+    EXPECT_EQ(s.deleteOne, QStringLiteral("DELETE TOP (1) FROM \"dbo\".\"Serials\" WHERE ") + match);
+    EXPECT_EQ(s.matchMarkers, 2);
 }
 
 TEST(KeyTableStatements, DialectsFromDriverNamesAndTheirDeleteForms) {
@@ -121,7 +98,8 @@ TEST(KeyTableStatements, DialectsFromDriverNamesAndTheirDeleteForms) {
     EXPECT_EQ(dialectFromDbmsName(QStringLiteral("MySQL")), SqlDialect::MySql);
     EXPECT_EQ(dialectFromDbmsName(QStringLiteral("Oracle")), SqlDialect::Other);
     EXPECT_EQ(keyTableStatements(SqlDialect::MySql, u'`', QStringLiteral("t"), QStringLiteral("f")).deleteOne,
-              QStringLiteral("DELETE FROM `t` WHERE `f` = ? LIMIT 1"));
+              QStringLiteral("DELETE FROM `t` WHERE `f` = ? AND CHAR_LENGTH(`f`) = CHAR_LENGTH(?) LIMIT 1"));
+    EXPECT_EQ(keyTableStatements(SqlDialect::PostgreSql, u'"', QStringLiteral("t"), QStringLiteral("f")).matchMarkers, 1);
     EXPECT_TRUE(keyTableStatements(SqlDialect::Other, u'"', QStringLiteral("t"), QStringLiteral("f")).deleteOne.isEmpty());
 }
 

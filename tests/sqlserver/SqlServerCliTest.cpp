@@ -17,7 +17,7 @@ std::string q(const QString& s) { return shellQuote(s.toStdString()); }
 
 TEST(SqlServerCli, AddAndDeletePrintTheWindowsMessagesWithTheirExitCodes) {
     TempDir dir;
-    // ".dsn" in the string: QODBC would take it for a file data source.
+    // ".dsn" in the string: not to be taken for a file data source.
     const QString conn = sqliteConnection(dir / "keys.dsn.db");
     DirectDb(conn).exec(QStringLiteral("CREATE TABLE \"Key;s\" (\"Ser ial\" varchar(200))"));
     const std::string opts = "--connection " + q(conn) + " --table 'Key;s' --field 'Ser ial' --id 'Pro '";
@@ -52,6 +52,16 @@ TEST(SqlServerCli, ErrorsExitTwoWithoutShowingThePassword) {
     EXPECT_EQ(down.status, 2);
     EXPECT_FALSE(down.err.empty());
     EXPECT_EQ(down.err.find(kPgPassword.toStdString()), std::string::npos) << down.err;
+
+    // SQL Server cannot run here: FreeTDS's own refusal, once, and nothing
+    // of any other layer on standard error.
+    const RunResult tds =
+        cli("add --connection 'DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=1;DATABASE=keys;UID=sa;PWD=Secr3t' K");
+    EXPECT_EQ(tds.status, 2);
+    EXPECT_NE(tds.err.find("Unable to connect"), std::string::npos) << tds.err;
+    EXPECT_EQ(tds.err.find("Secr3t"), std::string::npos) << tds.err;
+    for (const QString& line : QString::fromStdString(tds.err).split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("[FreeTDS]"))) << tds.err;
 }
 
 TEST(SqlServerCli, ConnectsThroughADataSourceName) {
@@ -71,4 +81,53 @@ TEST(SqlServerCli, ConnectsThroughADataSourceName) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(DirectDb(sqliteConnection(db)).column(QStringLiteral("SELECT SerialKey FROM Serials")),
               QStringList{QString::fromStdString(SHA512String(u"K-9FullVersion"))});
+}
+
+TEST(SqlServerCli, TakesTheConnectionStringFromAFileOrTheEnvironment) {
+    TempDir dir;
+    const auto dbFile = dir / "keys.db";
+    const QString conn = sqliteConnection(dbFile);
+    DirectDb(conn).exec(QStringLiteral("CREATE TABLE Serials (SerialKey varchar(128))"));
+    writeFile(dir / "conn.txt", conn.toStdString() + "\r\n");
+    const std::string file = shellQuote((dir / "conn.txt").string());
+
+    RunResult r = cli("add --plain --connection-file " + file + " K-1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = runCommand("TOLVANE_CONNECTION=" + q(conn) + " " + shellQuote(cliPath()) + " sqlserver add --plain K-2");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // What the command line gives wins over the environment.
+    r = runCommand("TOLVANE_CONNECTION=" + q(conn) + " " + shellQuote(cliPath()) + " sqlserver add --connection '' K-3");
+    EXPECT_EQ(r.err, "Connection string missing!\n");
+    EXPECT_EQ(DirectDb(conn).column(QStringLiteral("SELECT SerialKey FROM Serials")),
+              (QStringList{"K-1FullVersion", "K-2FullVersion"}));
+
+    EXPECT_EQ(cli("add --connection-file " + file + " --connection " + q(conn) + " K").status, 2);
+    r = cli("add --connection-file " + shellQuote((dir / "none.txt").string()) + " K");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot read the connection file"), std::string::npos) << r.err;
+}
+
+TEST(SqlServerCli, AMissingFieldOrDatabaseFileIsAnErrorAndChangesNothing) {
+    TempDir dir;
+    const QString conn = sqliteConnection(dir / "keys.db");
+    DirectDb(conn).exec(QStringLiteral("CREATE TABLE Serials (SerialKey varchar(128))"));
+    DirectDb(conn).exec(QStringLiteral("INSERT INTO Serials VALUES ('NoSuchColumn')"));
+    // SQLite reads a quoted name that names no column as a text literal:
+    // without the check this deleted the row above.
+    RunResult r = cli("delete --connection " + q(conn) + " --field NoSuchColumn --plain --id '' NoSuchColumn");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "The table \"Serials\" has no field \"NoSuchColumn\".\n");
+    r = cli("add --connection " + q(conn) + " --table Serial_ K");
+    EXPECT_EQ(r.err, "The table \"Serial_\" does not exist.\n");
+    EXPECT_EQ(DirectDb(conn).column(QStringLiteral("SELECT SerialKey FROM Serials")), QStringList{"NoSuchColumn"});
+
+    // A database file that is not there is not made.
+    for (const std::string& name : {(dir / "missing.db").string(), std::string("relative-missing.db")}) {
+        r = runCommand("cd " + shellQuote(dir.path().string()) + " && " + shellQuote(cliPath()) +
+                       " sqlserver add --connection " + q(sqliteConnection(name)) + " K");
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "relative-missing.db"));
+    }
 }

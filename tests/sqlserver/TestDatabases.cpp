@@ -6,7 +6,6 @@
 #include <QSqlQuery>
 #include <atomic>
 
-#include "platform/OdbcSession.h"
 
 namespace tolvane::test {
 
@@ -20,6 +19,11 @@ QString pgConnection(const QString& password) {
         .arg(QStringLiteral(TOLVANE_PG_ODBC_DRIVER), QString::number(TOLVANE_TEST_PG_PORT), password);
 }
 
+QString mariaDbConnection(const QString& password) {
+    return QStringLiteral("DRIVER={%1};SERVER=127.0.0.1;PORT=%2;DATABASE=tolvane;UID=tolvane;PWD=%3")
+        .arg(QStringLiteral(TOLVANE_MARIADB_ODBC_DRIVER), QString::number(TOLVANE_TEST_MARIADB_PORT), password);
+}
+
 QString unreachableConnection() {
     // Port 1 on loopback: nothing listens there, so the connection is refused at once.
     return QStringLiteral("DRIVER={%1};SERVER=127.0.0.1;PORT=1;DATABASE=tolvane;UID=tolvane;PWD=%2;CommLog=0")
@@ -30,7 +34,11 @@ DirectDb::DirectDb(const QString& connectionString) {
     static std::atomic<int> counter{0};
     name_ = QStringLiteral("test-direct-%1").arg(++counter);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name_);
-    db.setDatabaseName(tolvane::platform::qodbcDatabaseName(connectionString));
+    // Every test string names its DRIVER, which QODBC passes on unchanged,
+    // except that it writes "FILEDSN=" before a string holding ".dsn": an
+    // empty FILEDSN, which the driver manager passes over.
+    const bool looksLikeFileDsn = connectionString.contains(QLatin1String(".dsn"), Qt::CaseInsensitive);
+    db.setDatabaseName(looksLikeFileDsn ? u';' + connectionString : connectionString);
     if (!db.open()) ADD_FAILURE() << "direct connection failed: " << db.lastError().text().toStdString();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The real databases behind the SQL Server window's tests, reached through
 // real ODBC drivers: SQLite files through the SQLite 3 driver, and the
-// PostgreSQL server that the group's set-up test starts on loopback.
+// PostgreSQL and MariaDB servers that the group's set-up test starts on
+// loopback (both with the same test user and password).
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@ inline const QString kPgPassword = QStringLiteral("tolvane-test-pw");
 
 QString sqliteConnection(const std::filesystem::path& file);
 QString pgConnection(const QString& password = kPgPassword);
+QString mariaDbConnection(const QString& password = kPgPassword);
 // A PostgreSQL connection string to a loopback port where nothing listens.
 QString unreachableConnection();
 

@@ -54,7 +54,7 @@ Database Database::open(const std::string& path, OpenMode mode) {
     if (pager->pageCount() <= kCatalogDefinitionPage) throw Error(path + " is not a Jet 4 database (too short)");
     Database db(pager);
     db.header_ = readHeader(pager->page(kHeaderPage), path);
-    db.reloadCatalog();
+    db.readCatalog();
     return db;
 }
 
@@ -62,7 +62,7 @@ Table Database::catalogTable() const {
     return Table(pager_, "MSysObjects", TableDefinition::read(*pager_, kCatalogDefinitionPage));
 }
 
-void Database::reloadCatalog() {
+void Database::readCatalog() {
     const Table objects = catalogTable();
     const TableDefinition& def = objects.definition();
     const Column& id = requireColumn(def, "Id", ColumnType::LongInteger);

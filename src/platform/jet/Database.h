@@ -47,7 +47,6 @@ public:
 
     const std::string& path() const { return pager_->path(); }
     Pager& pager() const { return *pager_; }
-    const std::shared_ptr<Pager>& sharedPager() const { return pager_; }
     const DatabaseHeader& header() const { return header_; }
 
     const std::vector<CatalogEntry>& catalog() const { return catalog_; }
@@ -58,14 +57,13 @@ public:
     Table table(const std::string& name) const;
     // The catalog table itself.
     Table catalogTable() const;
-    // Reads the catalog again (after a writer changed it).
-    void reloadCatalog();
 
     // Page 0 with bytes 0x18..0x97 unmasked.
     static DatabaseHeader readHeader(const uint8_t* page0, const std::string& path);
 
 private:
     explicit Database(std::shared_ptr<Pager> pager) : pager_(std::move(pager)) {}
+    void readCatalog();
 
     std::shared_ptr<Pager> pager_;
     DatabaseHeader header_;

@@ -22,8 +22,8 @@ Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity)
     : path_(path),
       mode_(mode),
       capacity_(std::max<std::size_t>(capacity, 16)),
-      readAhead_(mode == OpenMode::ReadOnly ? std::min(kMaxReadAhead, capacity_ / 4) : 1) {
-    fd_ = ::open(path.c_str(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+      readAhead_(std::min(kMaxReadAhead, capacity_ / 4)) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) fail("cannot open", errno);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
@@ -48,13 +48,7 @@ Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity)
 }
 
 Pager::~Pager() {
-    if (fd_ < 0) return;
-    try {
-        if (mode_ == OpenMode::ReadWrite) writeDirty();
-    } catch (...) {
-        // Nothing to report to from here: writers call flush() themselves.
-    }
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void Pager::fail(const std::string& what, int err) const {
@@ -65,28 +59,6 @@ const uint8_t* Pager::page(uint32_t n) {
     // Scans ask for the same page row after row: the front entry needs no look-up.
     if (!lru_.empty() && lru_.front().number == n) return lru_.front().bytes.get();
     return fetch(n).bytes.get();
-}
-
-uint8_t* Pager::writablePage(uint32_t n) {
-    if (mode_ != OpenMode::ReadWrite) throw Error("cannot change page " + std::to_string(n) + " of " + path_ + ": opened read-only");
-    Entry& e = fetch(n);
-    if (!e.dirty) {
-        e.dirty = true;
-        ++dirtyCount_;
-    }
-    return e.bytes.get();
-}
-
-Pager::NewPage Pager::appendPage() {
-    if (mode_ != OpenMode::ReadWrite) throw Error("cannot add a page to " + path_ + ": opened read-only");
-    if (pageCount_ >= 0xFFFFFFu) throw Error(path_ + " cannot grow beyond 16777215 pages");
-    const uint32_t n = pageCount_;
-    Entry& e = insert(n);
-    std::memset(e.bytes.get(), 0, kPageSize);
-    e.dirty = true;
-    ++dirtyCount_;
-    ++pageCount_;
-    return {n, e.bytes.get()};
 }
 
 Pager::Entry& Pager::fetch(uint32_t n) {
@@ -164,7 +136,7 @@ Pager::Entry& Pager::insert(uint32_t n) {
         bytes = std::move(spare_.back());
         spare_.pop_back();
     }
-    lru_.push_front(Entry{n, false, std::move(bytes)});
+    lru_.push_front(Entry{n, std::move(bytes)});
     entries_[n] = lru_.begin();
     return lru_.front();
 }
@@ -173,44 +145,9 @@ void Pager::makeRoom() {
     // Evicted pages' buffers are kept for the next insert: a scan replaces
     // pages without allocating.
     while (lru_.size() >= capacity_) {
-        if (lru_.back().dirty) writeDirty();
         entries_.erase(lru_.back().number);
         spare_.push_back(std::move(lru_.back().bytes));
         lru_.pop_back();
-    }
-}
-
-void Pager::flush() {
-    if (mode_ == OpenMode::ReadWrite) writeDirty();
-}
-
-void Pager::sync() {
-    flush();
-    if (mode_ == OpenMode::ReadWrite && ::fsync(fd_) != 0) fail("cannot sync", errno);
-}
-
-void Pager::writeDirty() {
-    if (dirtyCount_ == 0) return;
-    std::vector<Entry*> dirty;
-    dirty.reserve(dirtyCount_);
-    for (Entry& e : lru_)
-        if (e.dirty) dirty.push_back(&e);
-    std::sort(dirty.begin(), dirty.end(), [](const Entry* a, const Entry* b) { return a->number < b->number; });
-    for (Entry* e : dirty) {
-        writePage(*e);
-        e->dirty = false;
-        --dirtyCount_;
-    }
-}
-
-void Pager::writePage(const Entry& e) {
-    std::size_t done = 0;
-    while (done < kPageSize) {
-        ssize_t put = ::pwrite(fd_, e.bytes.get() + done, kPageSize - done,
-                               off_t(e.number) * off_t(kPageSize) + off_t(done));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) fail("cannot write page " + std::to_string(e.number) + " of", put < 0 ? errno : EIO);
-        done += std::size_t(put);
     }
 }
 

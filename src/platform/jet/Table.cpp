@@ -30,11 +30,14 @@ uint64_t Table::countRows() const {
         const uint8_t* bytes = pager_->page(n);
         if (!isOwnDataPage(bytes)) continue;
         const DataPage page(bytes, n);
-        for (uint16_t r = 0; r < page.rowCount(); ++r) {
-            const uint16_t word = le16(bytes + data_page::kRowTable + 2 * r);
-            if ((word & data_page::kDeleted) == 0) ++rows;
-        }
+        for (uint16_t r = 0; r < page.rowCount(); ++r)
+            if (!page.row(r).deleted()) ++rows;  // row() checks the slot against the page
     }
+    // A damaged slot table can add or hide rows that still look well-formed;
+    // the count stored in the definition then disagrees.
+    if (rows != def_.rowCount)
+        throw Error("table " + name_ + " is damaged: " + std::to_string(rows) + " rows found, but its definition says " +
+                    std::to_string(def_.rowCount));
     return rows;
 }
 

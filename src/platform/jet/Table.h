@@ -36,7 +36,8 @@ public:
 
     // The row count stored in the definition (kept exact by careful writers).
     uint32_t rowCount() const { return def_.rowCount; }
-    // The rows found by a scan.
+    // The rows found by a scan, every slot checked against its page. Raises
+    // an Error when that number is not the one the definition stores.
     uint64_t countRows() const;
     // The table's data pages (its owned-pages map), ascending.
     std::vector<uint32_t> dataPages() const;

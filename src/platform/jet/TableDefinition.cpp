@@ -8,10 +8,6 @@
 
 namespace tolvane::jet {
 
-namespace {
-constexpr std::size_t kContinuationBytes = kPageSize - tdef::kContinuationHeader;
-}
-
 TableDefinition TableDefinition::read(Pager& pager, uint32_t firstPage) {
     TableDefinition def;
     std::unordered_set<uint32_t> seen;
@@ -166,30 +162,6 @@ const IndexData& TableDefinition::dataOf(const Index& index) const {
                     std::to_string(index.dataNumber) + " of " + std::to_string(indexData.size()));
     }
     return indexData[index.dataNumber];
-}
-
-DefinitionPlace TableDefinition::locate(std::size_t offset) const {
-    if (offset >= bytes_.size()) {
-        throw Error(what() + ": offset " + std::to_string(offset) + " is past its end");
-    }
-    if (offset < kPageSize) return {pages_.front(), uint16_t(offset)};
-    const std::size_t rest = offset - kPageSize;
-    const std::size_t page = 1 + rest / kContinuationBytes;
-    return {pages_.at(page), uint16_t(tdef::kContinuationHeader + rest % kContinuationBytes)};
-}
-
-void TableDefinition::patch(Pager& pager, std::size_t offset, const uint8_t* data, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        const DefinitionPlace at = locate(offset + i);
-        pager.writablePage(at.page)[at.offset] = data[i];
-        bytes_[offset + i] = data[i];
-    }
-}
-
-void TableDefinition::patch32(Pager& pager, std::size_t offset, uint32_t value) {
-    uint8_t b[4];
-    putLe32(b, value);
-    patch(pager, offset, b, 4);
 }
 
 }  // namespace tolvane::jet

@@ -3,11 +3,9 @@
 // that continue on further pages.
 //
 // The definition is read into one byte stream: the first page whole, then
-// bytes 8.. of every continuation page. Every field that a writer updates in
-// place is exposed as an offset into that stream; locate() turns an offset
-// into (page, byte in page) and patch() writes bytes back through the Pager,
-// also when a field straddles two pages. Columns are sorted by column
-// number; real ("index data") and logical indexes keep their stored order.
+// bytes 8.. of every continuation page; offsets of fields are offsets into
+// that stream. Columns are sorted by column number; real ("index data") and
+// logical indexes keep their stored order.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -84,11 +82,6 @@ struct LongValueMaps {
     std::size_t offset = 0;               // of the 10-byte entry; owned at +2, free at +6
 };
 
-struct DefinitionPlace {
-    uint32_t page;
-    uint16_t offset;
-};
-
 class TableDefinition {
 public:
     // Reads the definition that starts on `firstPage`. Throws Error naming the
@@ -117,13 +110,6 @@ public:
     const Column* columnByNumber(uint16_t number) const;          // nullptr if none
     const Index* index(const std::string& name) const;            // nullptr if none
     const IndexData& dataOf(const Index& index) const;            // throws if out of range
-
-    // Where byte `offset` of the definition lives in the file.
-    DefinitionPlace locate(std::size_t offset) const;
-    // Writes `length` bytes at `offset` of the definition, through the pager,
-    // and into bytes().
-    void patch(Pager& pager, std::size_t offset, const uint8_t* data, std::size_t length);
-    void patch32(Pager& pager, std::size_t offset, uint32_t value);
 
 private:
     void parse();

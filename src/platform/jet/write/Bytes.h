@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/jet/Format.h"
+
 namespace tolvane::jet::write {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr std::size_t kPageSize = 4096;
+using jet::kPageSize;
 
 inline std::uint16_t getU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 inline std::uint32_t getU24(const std::uint8_t* p) { return p[0] | p[1] << 8 | static_cast<std::uint32_t>(p[2]) << 16; }

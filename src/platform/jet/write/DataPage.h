@@ -22,8 +22,13 @@ struct RowSpan {
 inline std::size_t slotCount(const std::uint8_t* page) { return getU16(page + 12); }
 inline std::size_t freeSpace(const std::uint8_t* page) { return getU16(page + 2); }
 
-// Bounds of row `row` (slot i ends where slot i-1 begins, slot 0 at the page end).
-RowSpan rowSpan(const std::uint8_t* page, std::size_t row);
+// Bounds of row `row` of data page `number` (slot i ends where slot i-1
+// begins, slot 0 at the page end); a deleted slot may have length 0. Raises
+// an Error naming the page when the page is not a data page, has no such
+// row, or the row's offsets do not fit the page.
+RowSpan rowSpan(const std::uint8_t* page, std::uint32_t number, std::size_t row);
+// The gap between the slot table and the lowest row.
+std::size_t realFreeSpace(const std::uint8_t* page);
 
 // A fresh data page owned by the table whose definition starts at `tdefPage`
 // (0 for a page of usage-map rows, kLongValueOwner for long values).
@@ -31,6 +36,10 @@ void initDataPage(std::uint8_t* page, std::uint32_t tdefPage);
 // As initDataPage(), for a page already all zeros (a page just appended).
 void initZeroedDataPage(std::uint8_t* page, std::uint32_t tdefPage);
 
+// Whether every slot, deleted ones too, starts where the one before ends or
+// below (as our writer and Access pack rows): only such a page takes new
+// rows. Raises for a live row whose offsets do not fit the page.
+bool packedInSlotOrder(const std::uint8_t* page, std::uint32_t number);
 // Whether a row of `length` bytes fits (room for it and its slot, and fewer
 // than 255 rows).
 bool rowFits(const std::uint8_t* page, std::size_t length);
@@ -47,6 +56,6 @@ NewRow addRowSpace(std::uint8_t* page, std::size_t length);
 
 // Marks the row deleted and gives its bytes back to the page: the rows below
 // it move up, its slot stays with length 0, as Access leaves it.
-void deleteRow(std::uint8_t* page, std::size_t row);
+void deleteRow(std::uint8_t* page, std::uint32_t number, std::size_t row);
 
 }  // namespace tolvane::jet::write

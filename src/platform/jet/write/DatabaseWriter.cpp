@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/jet/write/DataPage.h"
 #include "platform/jet/write/HeaderPage.h"
+#include "platform/jet/write/OpenCheck.h"
 #include "platform/jet/write/Text.h"
 
 #include <algorithm>
@@ -32,6 +33,7 @@ std::unique_ptr<DatabaseWriter> DatabaseWriter::open(const std::filesystem::path
     std::unique_ptr<DatabaseWriter> db(new DatabaseWriter(path));
     db->store_ = std::make_unique<PageStore>(path);
     checkHeaderPage(db->store_->read(0), path.string());
+    checkBeforeChanging(path.string());
     db->maps_ = std::make_unique<UsageMaps>(*db->store_);
     return db;
 }

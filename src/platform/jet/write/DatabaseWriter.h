@@ -80,6 +80,8 @@ private:
     // Fills scratch_.keys / hasKey with the key of the row in every index.
     void indexKeys(const write::ValueView* row, std::size_t rowColumns);
     std::uint32_t pageWithRoom(std::size_t rowLength);
+    // The part of an insert that changes pages.
+    RowLocation placeRow(std::size_t rowLength, std::uint32_t autoNumber);
     bool isTablePage(const std::uint8_t* page) const;
 
     write::PageStore& store_;

@@ -98,7 +98,12 @@ IndexNode& IndexNodeCache::get(std::uint32_t page) {
     }
     makeRoom();
     const std::uint8_t* p = store_.read(page);
-    if (p[0] != 0x03 && p[0] != 0x04) throw Error("Page " + std::to_string(page) + " is not an index page");
+    const auto malformed = [&](const std::string& why) {
+        throw Error("index page " + std::to_string(page) + " is malformed: " + why);
+    };
+    if (p[0] != 0x03 && p[0] != 0x04) throw Error("page " + std::to_string(page) + " is not an index page");
+    if (getU32(p + 4) != tdefPage_) malformed("it belongs to another table");
+    const std::uint32_t pages = store_.pageCount();
     IndexNode n;
     n.page = page;
     n.leaf = p[0] == 0x04;
@@ -107,21 +112,32 @@ IndexNode& IndexNodeCache::get(std::uint32_t page) {
     n.tail = getU32(p + 20);
     const std::size_t prefix = getU16(p + 24);
     n.unknown26 = p[26];
+    if (n.prev >= pages || n.next >= pages || n.tail >= pages || n.prev == page || n.next == page || n.tail == page)
+        malformed("it links to a page outside the file or to itself");
+    for (std::size_t bit = kMaxEntryBytes + 1; bit < 8 * (kEntriesStart - kBitmapStart); ++bit)
+        if (p[kBitmapStart + bit / 8] >> (bit % 8) & 1) malformed("an entry ends past the page");
     Bytes first;
     std::size_t start = 0;
     for (std::size_t bit = 1; bit <= kMaxEntryBytes; ++bit) {
         if (!(p[kBitmapStart + bit / 8] >> (bit % 8) & 1)) continue;
         Bytes raw;
-        if (!n.entries.empty()) raw.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(std::min(prefix, first.size())));
+        if (!n.entries.empty()) raw.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(prefix));
         raw.insert(raw.end(), p + kEntriesStart + start, p + kEntriesStart + bit);
         if (n.entries.empty()) first = raw;
         const std::size_t tailBytes = n.leaf ? 4 : 8;
-        if (raw.size() < tailBytes) throw Error("Damaged index page " + std::to_string(page));
+        if (raw.size() < tailBytes) malformed("an entry of " + std::to_string(raw.size()) + " bytes is too short");
+        if (n.entries.empty() && prefix > raw.size()) malformed("its prefix is longer than its first entry");
         IndexEntry e;
         const std::size_t keyLength = raw.size() - tailBytes;
         e.key.assign(raw.data(), raw.data() + keyLength);
         e.row = getBE24(&raw[keyLength]) << 8 | raw[keyLength + 3];
-        if (!n.leaf) e.child = getBE32(&raw[keyLength + 4]);
+        if ((e.row >> 8) == 0 || (e.row >> 8) >= pages) malformed("an entry names a row on page " + std::to_string(e.row >> 8));
+        if (!n.leaf) {
+            e.child = getBE32(&raw[keyLength + 4]);
+            if (e.child == 0 || e.child >= pages || e.child == page) malformed("an entry names child page " + std::to_string(e.child));
+        }
+        if (!n.entries.empty() && compare(n.entries.back().key, n.entries.back().row, e.key, e.row) >= 0)
+            malformed("its entries are out of order");
         n.entries.push_back(std::move(e));
         start = bit;
     }
@@ -214,9 +230,28 @@ void IndexNodeCache::encode(const IndexNode& n) {
 std::vector<IndexTree::Step> IndexTree::descend(const Bytes& key, std::uint32_t row) {
     std::vector<Step> path;
     std::uint32_t page = root_;
+    // The entries of the parent around the child taken: every entry of the
+    // child lies above `low` and not above `high`, or the tree is damaged.
+    struct Bound {
+        bool known = false;
+        Bytes key;
+        std::uint32_t row = 0;
+        void set(const IndexEntry& e) {
+            known = true;
+            key.assign(e.key.data(), e.key.data() + e.key.size());
+            row = e.row;
+        }
+    } low, high;
     for (int depth = 0;; ++depth) {
         if (depth > 32) throw Error("Index tree too deep (damaged)");
         IndexNode& n = nodes_.get(page);
+        if (!n.entries.empty()) {
+            const IndexEntry& first = n.entries.front();
+            const IndexEntry& last = n.entries.back();
+            if ((low.known && compare(first.key, first.row, low.key, low.row) <= 0) ||
+                (high.known && compare(last.key, last.row, high.key, high.row) > 0))
+                throw Error("index page " + std::to_string(page) + " is malformed: its entries lie outside the range its parent gives");
+        }
         // First entry not below the wanted one.
         auto it = std::lower_bound(n.entries.begin(), n.entries.end(), 0, [&](const IndexEntry& e, int) {
             return compare(e.key, e.row, key, row) < 0;
@@ -224,10 +259,17 @@ std::vector<IndexTree::Step> IndexTree::descend(const Bytes& key, std::uint32_t 
         const std::size_t index = static_cast<std::size_t>(it - n.entries.begin());
         path.push_back({page, index});
         if (n.leaf) return path;
-        if (index < n.entries.size()) page = n.entries[index].child;
-        else if (n.tail) page = n.tail;
-        else if (!n.entries.empty()) {
+        if (index < n.entries.size()) {
+            if (index > 0) low.set(n.entries[index - 1]);
+            high.set(n.entries[index]);
+            page = n.entries[index].child;
+        } else if (n.tail) {
+            if (!n.entries.empty()) low.set(n.entries.back());
+            page = n.tail;
+        } else if (!n.entries.empty()) {
             path.back().index = n.entries.size() - 1;
+            if (n.entries.size() > 1) low.set(n.entries[n.entries.size() - 2]);
+            high.set(n.entries.back());
             page = n.entries.back().child;
         } else {
             throw Error("Empty intermediate index page " + std::to_string(page));
@@ -468,6 +510,13 @@ bool IndexTree::remove(const Bytes& key, std::uint32_t row) {
     }
 }
 
+bool IndexTree::containsEntry(const Bytes& key, std::uint32_t row) {
+    const std::vector<Step> path = descend(key, row);
+    const IndexNode& leaf = nodes_.get(path.back().page);
+    const std::size_t at = path.back().index;
+    return at < leaf.entries.size() && compare(leaf.entries[at].key, leaf.entries[at].row, key, row) == 0;
+}
+
 bool IndexTree::containsKey(const Bytes& key) {
     if (rightKnown_ && compare(key, 0, maxKey_, 0xFFFFFFFF) > 0) return false;
     std::vector<Step> path = descend(key, 0);
@@ -489,7 +538,8 @@ void IndexTree::forEach(const std::function<void(const IndexEntry&)>& visit) {
         if (n.leaf) break;
         page = n.entries.empty() ? n.tail : n.entries.front().child;
     }
-    while (page) {
+    for (std::size_t visited = 0; page; ++visited) {
+        if (visited > nodes_.pageCount()) throw Error("index page " + std::to_string(page) + " is malformed: its level links in a circle");
         IndexNode& n = nodes_.get(page);
         const std::uint32_t next = n.next;
         for (const auto& e : n.entries) visit(e);

@@ -50,6 +50,7 @@ public:
     IndexNode& get(std::uint32_t page);
     IndexNode& create(std::uint32_t page, bool leaf);
     void flush();  // encodes every changed node into the page store
+    std::uint32_t pageCount() const { return store_.pageCount(); }
 
 private:
     struct Held {
@@ -85,6 +86,8 @@ public:
     bool remove(const Bytes& key, std::uint32_t row);
     // Whether some entry has exactly these key bytes.
     bool containsKey(const Bytes& key);
+    // Whether the entry (key, row) is in the tree.
+    bool containsEntry(const Bytes& key, std::uint32_t row);
     // Every leaf entry in order, following the leaf chain.
     void forEach(const std::function<void(const IndexEntry&)>& visit);
 

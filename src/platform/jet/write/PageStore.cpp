@@ -43,7 +43,13 @@ PageStore::~PageStore() {
 }
 
 void PageStore::failIfAWriteFailed() const {
+    if (!abandoned_.empty())
+        throw Error("The database \"" + path_.string() + "\" was left as it was after an error (" + abandoned_ + ")");
     if (const int err = writer_ ? writer_->check() : 0) fail("Cannot write to file", err);
+}
+
+void PageStore::abandon(const std::string& why) {
+    if (abandoned_.empty()) abandoned_ = why.empty() ? "unknown error" : why;
 }
 
 void PageStore::waitForWrites() {
@@ -221,6 +227,7 @@ void PageStore::checkStillThere() const {
 
 void PageStore::commit() {
     if (fd_ < 0) return;
+    failIfAWriteFailed();
     waitForWrites();
     checkStillThere();
     std::vector<std::uint32_t> dirty;
@@ -255,7 +262,16 @@ bool PageStore::wantsCommit() const { return heldBack_ > kCapacity / 2; }
 
 void PageStore::close() {
     if (fd_ < 0) return;
-    commit();
+    if (abandoned_.empty()) {
+        commit();
+    } else {
+        // Nothing since the last commit is kept; the pages appended since
+        // then, and the reserve, go (nothing refers to them).
+        writer_.reset();
+        if (::ftruncate(fd_, static_cast<off_t>(committedPageCount_) * static_cast<off_t>(kPageSize)) != 0) {
+            // The file keeps a harmless tail; the database in it is the last committed one.
+        }
+    }
     writer_.reset();
     ::close(fd_);
     fd_ = -1;

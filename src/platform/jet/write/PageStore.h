@@ -67,6 +67,10 @@ public:
     // anything; once it is raised, no later commit succeeds.
     void failIfAWriteFailed() const;
     bool isOpen() const { return fd_ >= 0; }
+    // An operation that failed part-way calls this: from then on nothing
+    // more is written, every operation and commit raises an error naming
+    // `why`, and close() releases the file as of the last commit.
+    void abandon(const std::string& why);
 
 private:
     struct Slot {
@@ -104,6 +108,7 @@ private:
     Slot* lastSlot_ = nullptr;
     std::vector<std::unique_ptr<std::uint8_t[]>> spare_;  // buffers of evicted pages, for reuse
     std::unique_ptr<PageWriter> writer_;                  // writes evicted appended pages
+    std::string abandoned_;                               // why the changes since the last commit were given up
 };
 
 }  // namespace tolvane::jet::write

@@ -57,7 +57,7 @@ TableWriter::TableWriter(PageStore& store, UsageMaps& maps, std::string name, st
     // New rows go to the newest page of the free-space map, as long as it
     // is one of this table's data pages.
     const std::vector<std::uint32_t> free = maps_.pages(spec_.freeMap);
-    if (!free.empty() && free.back() < store_.pageCount() && isTablePage(store_.read(free.back())))
+    if (!free.empty() && isTablePage(store_.read(free.back())) && packedInSlotOrder(store_.read(free.back()), free.back()))
         insertPage_ = free.back();
 }
 
@@ -215,7 +215,22 @@ RowLocation TableWriter::insertRow(const ColumnValues& values) {
             throw Error("The row would duplicate a key of a unique index of table " + name_);
     }
     store_.reserve(kPagesPerInsertReserve);
-    // From here on nothing can fail for want of room.
+    // From here on nothing can fail for want of room; a damaged page met on
+    // the way stops the insert, and nothing of it is written.
+    RowLocation placed;
+    try {
+        placed = placeRow(rowLength, autoNumber);
+    } catch (const Error& e) {
+        store_.abandon(e.what());
+        throw;
+    }
+    afterOperation();
+    return placed;
+}
+
+RowLocation TableWriter::placeRow(std::size_t rowLength, std::uint32_t autoNumber) {
+    RowScratch& s = scratch_;
+    const std::size_t indexCount = s.keys.size();
     const std::uint32_t page = pageWithRoom(rowLength);
     // The row is encoded straight into its place on the page.
     const NewRow placed = addRowSpace(store_.write(page), rowLength);
@@ -230,25 +245,31 @@ RowLocation TableWriter::insertRow(const ColumnValues& values) {
     ++spec_.rowCount;
     spec_.autoNumber = autoNumber;
     changed_ = true;
-    afterOperation();
     return {page, static_cast<std::uint16_t>(slot)};
 }
 
 void TableWriter::forEachRow(const std::function<void(RowLocation, const RowValues&)>& visit) {
     for (std::uint32_t page : maps_.pages(spec_.ownedMap)) {
-        if (page >= store_.pageCount()) continue;
-        const std::uint8_t* p = store_.read(page);
-        if (!isTablePage(p)) continue;
+        const std::uint8_t* p = store_.read(page);  // raises for a page past the end
+        if (!isTablePage(p)) {
+            // Long values and index pages of the table may be listed too;
+            // anything else means a scan would miss rows.
+            const bool longValues = p[0] == 0x01 && getU32(p + 4) == data_page::kLongValueOwner;
+            const bool indexPage = (p[0] == 0x03 || p[0] == 0x04) && getU32(p + 4) == tdefPage_;
+            if (longValues || indexPage) continue;
+            throw Error("page " + std::to_string(page) + " in the owned-pages map of table " + name_ + " is not one of its pages");
+        }
         const std::size_t n = slotCount(p);
         for (std::size_t i = 0; i < n; ++i) {
             p = store_.read(page);
-            const RowSpan s = rowSpan(p, i);
+            const RowSpan s = rowSpan(p, page, i);
             if (s.flags & kSlotDeleted) continue;
             if (s.flags & kSlotOverflow) {
                 // Overflow pointer: the row lives elsewhere.
+                if (s.length < 4) throw Error("data page " + std::to_string(page) + " is malformed: row " + std::to_string(i) + " is a short overflow pointer");
                 const std::uint32_t target = getU32(p + s.start);
                 const std::uint8_t* q = store_.read(target >> 8);
-                const RowSpan t = rowSpan(q, target & 0xFF);
+                const RowSpan t = rowSpan(q, target >> 8, target & 0xFF);
                 visit({page, static_cast<std::uint16_t>(i)}, decodeRow(spec_, q + t.start, t.length));
                 continue;
             }
@@ -303,28 +324,37 @@ void TableWriter::deleteRow(RowLocation at) {
     if (at.page >= store_.pageCount() || !isTablePage(store_.read(at.page)))
         throw Error("Page " + std::to_string(at.page) + " holds no rows of table " + name_);
     const std::uint8_t* p = store_.read(at.page);
-    const RowSpan s = rowSpan(p, at.row);
+    const RowSpan s = rowSpan(p, at.page, at.row);
     if (s.flags & (kSlotDeleted | kSlotOverflow)) throw Error("That row of table " + name_ + " does not exist");
     const RowValues row = decodeRow(spec_, p + s.start, s.length);
     std::vector<ValueView> views(row.size());
     for (std::size_t i = 0; i < row.size(); ++i)
         if (row[i]) views[i] = {row[i]->data(), row[i]->size(), true};
     indexKeys(views.data(), views.size());
-    const std::vector<Bytes> keys = scratch_.keys;
+    std::vector<Bytes> keys = scratch_.keys;
     const std::vector<std::uint8_t> hasKey = scratch_.hasKey;
     const std::uint32_t pointer = rowPointer(at.page, at.row);
+    // Every entry of the row is found before anything changes.
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!hasKey[i]) continue;
-        if (!trees_[i].remove(keys[i], pointer)) {
-            // The key could not be rebuilt as stored: find the entry by its row.
-            std::optional<IndexEntry> entry;
-            trees_[i].forEach([&](const IndexEntry& e) {
-                if (e.row == pointer) entry = e;
-            });
-            if (entry) trees_[i].remove(entry->key.bytes(), pointer);
-        }
+        if (!hasKey[i] || trees_[i].containsEntry(keys[i], pointer)) continue;
+        // The key could not be rebuilt as stored: find the entry by its row.
+        std::optional<IndexEntry> entry;
+        trees_[i].forEach([&](const IndexEntry& e) {
+            if (e.row == pointer) entry = e;
+        });
+        if (!entry)
+            throw Error("index " + std::to_string(i) + " of table " + name_ + " has no entry for row " +
+                        std::to_string(at.page) + ":" + std::to_string(at.row) + " (the file is damaged)");
+        keys[i] = entry->key.bytes();
     }
-    write::deleteRow(store_.write(at.page), at.row);
+    try {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (hasKey[i] && !trees_[i].remove(keys[i], pointer)) throw Error("index " + std::to_string(i) + " of table " + name_ + " changed under a delete");
+        write::deleteRow(store_.write(at.page), at.page, at.row);
+    } catch (const Error& e) {
+        store_.abandon(e.what());
+        throw;
+    }
     --spec_.rowCount;
     changed_ = true;
     afterOperation();

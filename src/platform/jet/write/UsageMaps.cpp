@@ -19,12 +19,16 @@ void setBit(std::uint8_t* bitmap, std::size_t i, bool on) {
     else bitmap[i / 8] &= static_cast<std::uint8_t>(~(1u << (i % 8)));
 }
 
+std::string mapName(std::uint32_t mapRow) {
+    return "usage map at page " + std::to_string(mapRow >> 8) + " row " + std::to_string(mapRow & 0xFF);
+}
+
 }  // namespace
 
 UsageMaps::Row UsageMaps::rowForWrite(std::uint32_t mapRow) {
     std::uint8_t* page = store_.write(mapRow >> 8);
-    const RowSpan span = rowSpan(page, mapRow & 0xFF);
-    if (span.length < kInlineHeader) throw Error("Damaged usage map");
+    const RowSpan span = rowSpan(page, mapRow >> 8, mapRow & 0xFF);
+    if (span.length < kInlineHeader) throw Error(mapName(mapRow) + " is malformed: too short");
     return {page + span.start, span.length};
 }
 
@@ -44,7 +48,8 @@ std::uint32_t UsageMaps::newMapPage(bool allFree) {
 
 std::vector<std::uint32_t> UsageMaps::pages(std::uint32_t mapRow) {
     const std::uint8_t* page = store_.read(mapRow >> 8);
-    const RowSpan span = rowSpan(page, mapRow & 0xFF);
+    const RowSpan span = rowSpan(page, mapRow >> 8, mapRow & 0xFF);
+    if (span.length < kInlineHeader) throw Error(mapName(mapRow) + " is malformed: too short");
     const Bytes row(page + span.start, page + span.start + span.length);
     std::vector<std::uint32_t> out;
     if (row.empty()) return out;
@@ -57,13 +62,17 @@ std::vector<std::uint32_t> UsageMaps::pages(std::uint32_t mapRow) {
             const std::uint32_t mp = getU32(&row[1 + 4 * j]);
             if (mp == 0) continue;
             const std::uint8_t* bits = store_.read(mp);
-            if (bits[0] != 0x05) throw Error("Damaged usage map page " + std::to_string(mp));
+            if (bits[0] != 0x05)
+                throw Error(mapName(mapRow) + " names page " + std::to_string(mp) + ", which is not a usage bitmap page");
             for (std::size_t i = 0; i < kPagesPerMapPage; ++i)
                 if (getBit(bits + 4, i)) out.push_back(static_cast<std::uint32_t>(j * kPagesPerMapPage + i));
         }
     } else {
-        throw Error("Unknown usage map type " + std::to_string(row[0]));
+        throw Error(mapName(mapRow) + " has unknown type " + std::to_string(row[0]));
     }
+    for (const std::uint32_t p : out)
+        if (p >= store_.pageCount())
+            throw Error(mapName(mapRow) + " names page " + std::to_string(p) + ", past the end of the file");
     return out;
 }
 
@@ -142,7 +151,7 @@ void UsageMaps::setGlobal(std::uint32_t page, bool free) {
             }
             const std::size_t wanted = ((page - start) / 32 + 1) * 4;
             const std::uint8_t* p1 = store_.read(1);
-            const std::size_t row1 = rowSpan(p1, 1).length;
+            const std::size_t row1 = rowSpan(p1, 1, 1).length;
             if (kPage1Header + row1 + kInlineHeader + wanted <= kPageSize) rewriteGlobalInline(wanted);
             else convertGlobalToReference();
             continue;
@@ -164,7 +173,7 @@ void UsageMaps::setGlobal(std::uint32_t page, bool free) {
 
 void UsageMaps::rewriteGlobalInline(std::size_t bitmapBytes) {
     std::uint8_t* p1 = store_.write(1);
-    const RowSpan s0 = rowSpan(p1, 0), s1 = rowSpan(p1, 1);
+    const RowSpan s0 = rowSpan(p1, 1, 0), s1 = rowSpan(p1, 1, 1);
     Bytes row0(p1 + s0.start, p1 + s0.start + s0.length);
     const Bytes row1(p1 + s1.start, p1 + s1.start + s1.length);
     const std::size_t oldBits = (row0.size() - kInlineHeader) * 8;
@@ -179,7 +188,7 @@ void UsageMaps::rewriteGlobalInline(std::size_t bitmapBytes) {
 
 void UsageMaps::convertGlobalToReference() {
     std::uint8_t* p1 = store_.write(1);
-    const RowSpan s0 = rowSpan(p1, 0), s1 = rowSpan(p1, 1);
+    const RowSpan s0 = rowSpan(p1, 1, 0), s1 = rowSpan(p1, 1, 1);
     const Bytes old(p1 + s0.start, p1 + s0.start + s0.length);
     const Bytes row1(p1 + s1.start, p1 + s1.start + s1.length);
     const std::uint32_t start = getU32(&old[1]);

@@ -33,7 +33,7 @@ TEST(CheckCommand, SaysOkOrListsTheProblemsOrRefuses) {
 
     r = test::runCommand(test::cliPath() + " check");
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("usage: tolvane-cli check FILE"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Usage: tolvane-cli check FILE"), std::string::npos) << r.err;
 }
 
 }  // namespace

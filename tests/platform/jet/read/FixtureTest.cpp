@@ -3,6 +3,8 @@
 // independent readers agree on).
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -270,20 +272,18 @@ TEST(JetFixtures, TheStoredAutoNumberIsTheLastValueHandedOut) {
     EXPECT_EQ(hash.indexData[1].rootPage, 27u);
 }
 
-TEST(JetFixtures, DefinitionsContinuedOnFurtherPagesAndTheirFieldPlaces) {
+TEST(JetFixtures, DefinitionsContinuedOnFurtherPages) {
     const Database db = Database::open(jetFixture("testV2000.mdb").string());
     const TableDefinition def = db.table("Table2").definition();
     EXPECT_EQ(def.pages(), (std::vector<uint32_t>{30, 708}));
     EXPECT_EQ(def.columns.back().name, "column89");
-    // Fields on the first page are where they are; later ones move to the
-    // continuation page past its 8-byte header.
-    EXPECT_EQ(def.locate(tdef::kRowCount).page, 30u);
-    EXPECT_EQ(def.locate(tdef::kRowCount).offset, tdef::kRowCount);
-    EXPECT_EQ(def.locate(kPageSize).page, 708u);
-    EXPECT_EQ(def.locate(kPageSize).offset, 8u);
+    // The first page is taken whole; the continuation page follows past
+    // its 8-byte header, and offsets of fields count in that stream.
+    ASSERT_GT(def.bytes().size(), kPageSize + 16);
+    EXPECT_EQ(std::memcmp(def.bytes().data(), db.pager().page(30), kPageSize), 0);
+    EXPECT_EQ(std::memcmp(def.bytes().data() + kPageSize, db.pager().page(708) + 8, 16), 0);
     const IndexData& last = def.indexData.back();
-    const DefinitionPlace root = def.locate(last.rootPageOffset());
-    EXPECT_EQ(le32(db.pager().page(root.page) + root.offset), last.rootPage);
+    EXPECT_EQ(le32(def.bytes().data() + last.rootPageOffset()), last.rootPage);
 }
 
 TEST(JetFixtures, CatalogListsSystemTablesApartFromUserTables) {

@@ -1,5 +1,5 @@
-// The pager: bounded memory over large files, pages past the end, writes in
-// page order, and failed writes reported with the system's reason.
+// The reader's pager: bounded memory over large files, read-ahead, pages
+// past the end, and failed reads reported with the system's reason.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,23 +22,18 @@ std::string errorOf(const std::function<void()>& f) {
     return "";
 }
 
-TEST(JetPager, FortyThousandPagesAppendedAndScannedInBoundedMemory) {
+TEST(JetPager, FortyThousandPagesScannedInBoundedMemory) {
     TempDir dir;
     const std::string path = (dir / "big.db").string();
-    std::ofstream(path).close();
     constexpr uint32_t kPages = 40000;
     {
-        Pager pager(path, OpenMode::ReadWrite, 256);
+        std::ofstream out(path, std::ios::binary);
+        std::string page(kPageSize, '\0');
         for (uint32_t i = 0; i < kPages; ++i) {
-            Pager::NewPage p = pager.appendPage();
-            ASSERT_EQ(p.number, i);
-            putLe32(p.bytes, i * 7 + 1);
-            ASSERT_LE(pager.cachedPages(), 256u);
+            putLe32(reinterpret_cast<uint8_t*>(page.data()), i * 7 + 1);
+            out.write(page.data(), std::streamsize(page.size()));
         }
-        EXPECT_EQ(pager.pageCount(), kPages);
-        pager.flush();
     }
-    EXPECT_EQ(std::filesystem::file_size(path), uintmax_t(kPages) * kPageSize);
     Pager pager(path, OpenMode::ReadOnly, 256);
     ASSERT_EQ(pager.pageCount(), kPages);
     for (uint32_t i = 0; i < kPages; ++i) {
@@ -70,17 +65,6 @@ TEST(JetPager, ReadAheadOverAFileThatShrinksAfterOpening) {
     EXPECT_EQ(le32(pager.page(3)), 4u);  // an earlier page, read again after the failure
 }
 
-TEST(JetPager, ChangedPagesReachTheFileOnlyThroughFlush) {
-    TempDir dir;
-    const std::string path = (dir / "p.db").string();
-    test::writeFile(path, std::string(3 * kPageSize, '\0'));
-    Pager writer(path, OpenMode::ReadWrite);
-    writer.writablePage(2)[100] = 0xAB;
-    EXPECT_EQ(Pager(path, OpenMode::ReadOnly).page(2)[100], 0);
-    writer.flush();
-    EXPECT_EQ(Pager(path, OpenMode::ReadOnly).page(2)[100], 0xAB);
-}
-
 TEST(JetPager, ErrorsNameThePageOrTheReason) {
     TempDir dir;
     const std::string path = (dir / "p.db").string();
@@ -89,17 +73,8 @@ TEST(JetPager, ErrorsNameThePageOrTheReason) {
     EXPECT_EQ(ro.pageCount(), 2u);
     EXPECT_NE(errorOf([&] { ro.page(2); }).find("page 2 is past the end"), std::string::npos);
     EXPECT_NE(errorOf([&] { ro.page(4000000); }).find("page 4000000"), std::string::npos);
-    EXPECT_NE(errorOf([&] { ro.writablePage(0); }).find("read-only"), std::string::npos);
-    EXPECT_NE(errorOf([&] { ro.appendPage(); }).find("read-only"), std::string::npos);
     EXPECT_NE(errorOf([&] { Pager((dir / "none.db").string(), OpenMode::ReadOnly); }).find("No such file or directory"),
               std::string::npos);
-    if (std::filesystem::exists("/dev/full")) {
-        Pager full("/dev/full", OpenMode::ReadWrite);
-        full.appendPage();
-        const std::string error = errorOf([&] { full.flush(); });
-        EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
-        EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
-    }
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// tolvane-cli verify KEYS REGFILE [--id S]: which keys of a key list have no
+// entry in a registration file. The key line of each missing key goes to
+// standard output, written as the plain-text export writes it (so the output
+// is a key list again); the counts go to standard error. Exit 0 when none is
+// missing, 1 when some are, 2 on any error.
+#include <QString>
+#include <cstdio>
+
+#include "cli/Command.h"
+#include "cli/InputFile.h"
+#include "keylist/ExportStream.h"
+#include "keylist/Import.h"
+#include "keylist/KeyGrid.h"
+#include "platform/Error.h"
+#include "regfile/KeyListCheck.h"
+#include "regfile/Messages.h"
+
+namespace tolvane::cli {
+namespace {
+
+int verify(const Arguments& args) {
+    const QString keysPath = inputPath(args.operand(0), Presence::Optional);
+    const QString regfilePath = inputPath(args.operand(1), Presence::Required);
+    keylist::KeyGrid keys;
+    keylist::loadKeyFile(keys, keysPath);
+    regfile::EntryDigestSet entries;
+    try {
+        entries = regfile::EntryDigestSet::readFile(regfilePath);
+    } catch (const Error&) {
+        throw Error(regfile::text::kNotRegFile.toStdString());
+    }
+    // The ID string as typed, as find and add take it.
+    const auto result = regfile::checkKeyList(keys, entries, QString::fromLocal8Bit(args.value("id", "FullVersion")));
+    {
+        keylist::TextFileWriter out(stdout);
+        keylist::writePlainTextExport(keys, result.missingRows, out);
+    }
+    std::fprintf(stderr, "%d keys checked: %lld in the registration file, %lld missing\n", keys.RowCount() - 1,
+                 static_cast<long long>(result.present), static_cast<long long>(result.missing()));
+    return result.missing() == 0 ? kExitOk : kExitNo;
+}
+
+int runVerify(const Arguments& args) {
+    // Every error exits 2, so that 1 always means missing keys.
+    try {
+        return verify(args);
+    } catch (const InputError& e) {
+        throw Error(e.what());
+    }
+}
+
+const CommandRegistration registration(
+    {.name = "verify",
+     .operands = "KEYS REGFILE",
+     .summary = "the keys of a key list that have no entry in a registration file",
+     .options = {{.name = "id", .valueName = "S", .help = "the ID string, as typed (FullVersion)"}},
+     .minOperands = 2,
+     .maxOperands = 2},
+    runVerify);
+
+}  // namespace
+}  // namespace tolvane::cli

@@ -1,0 +1,70 @@
+#include "platform/jet/write/OpenCheck.h"
+
+#include "platform/jet/Database.h"
+#include "platform/jet/UsageMap.h"
+
+#include <vector>
+
+namespace tolvane::jet::write {
+
+namespace {
+
+void checkMapInFile(Pager& pager, uint32_t map, const std::string& what) {
+    for (const uint32_t page : UsageMap::read(pager, map))
+        if (page >= pager.pageCount())
+            throw Error(what + " names page " + std::to_string(page) + ", past the end of the file (" +
+                        std::to_string(pager.pageCount()) + " pages)");
+}
+
+void checkTable(Pager& pager, const Table& table) {
+    const TableDefinition& def = table.definition();
+    const std::string what = "table " + table.name();
+    // Rows are built by column number and variable index: each must be
+    // within the counts the definition gives, and taken once.
+    std::vector<bool> number(def.maxColumns), variable(def.varColumns);
+    for (const Column& c : def.columns) {
+        if (c.number >= def.maxColumns || number[c.number])
+            throw Error(what + ": column " + c.name + " has a bad number (" + std::to_string(c.number) + ")");
+        number[c.number] = true;
+        if (c.isFixed()) continue;
+        if (c.varIndex >= def.varColumns || variable[c.varIndex])
+            throw Error(what + ": column " + c.name + " has a bad variable index (" + std::to_string(c.varIndex) + ")");
+        variable[c.varIndex] = true;
+    }
+    checkMapInFile(pager, def.ownedPagesMap, what + ": its owned-pages map");
+    checkMapInFile(pager, def.freeSpaceMap, what + ": its free-space map");
+    // The definition must describe the rows as stored: the first row is
+    // decoded whole (a damaged column layout shows there).
+    RowCursor first = table.cursor();
+    if (first.next()) first.values();
+    for (const IndexData& index : def.indexData) {
+        const std::string which = what + ": index " + std::to_string(index.number);
+        checkMapInFile(pager, index.usageMap, which + ": its usage map");
+        if (index.rootPage == 0 || index.rootPage >= pager.pageCount())
+            throw Error(which + " has its root on page " + std::to_string(index.rootPage) + ", outside the file");
+        const uint8_t* root = pager.page(index.rootPage);
+        if ((root[0] != page_type::kIndexLeaf && root[0] != page_type::kIndexNode) ||
+            le32(root + index_page::kOwner) != def.firstPage())
+            throw Error(which + ": page " + std::to_string(index.rootPage) + " is not an index page of this table");
+    }
+}
+
+}  // namespace
+
+void checkBeforeChanging(const std::string& path) {
+    try {
+        const Database db = Database::open(path, OpenMode::ReadOnly);
+        Pager& pager = db.pager();
+        const UsageMapRow global = UsageMap::locate(pager, makeRowPointer(kGlobalUsageMapPage, 0));
+        if (global.length < usage_map::kInlineBitmap ||
+            (global.type != usage_map::kInline && global.type != usage_map::kReference))
+            throw Error("the global usage map on page 1 is malformed");
+        checkTable(pager, db.catalogTable());
+        for (const CatalogEntry& e : db.catalog())
+            if (e.isUserTable()) checkTable(pager, db.table(e.name));
+    } catch (const Error& e) {
+        throw Error("The database \"" + path + "\" is damaged and cannot be changed: " + e.what());
+    }
+}
+
+}  // namespace tolvane::jet::write

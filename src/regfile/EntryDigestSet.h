@@ -1,0 +1,53 @@
+#pragma once
+// The entry digests of a registration file as one set, for checking many
+// keys at once: a key list against a file, the keys that a bulk write may
+// skip, the new keys that must not be there yet. Digests are held as their
+// 64 bytes; a look-up is a hash probe on bytes that are already uniform.
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace tolvane::regfile {
+
+class EntryDigestSet {
+public:
+    using Digest = std::array<std::uint8_t, 64>;
+
+    EntryDigestSet() = default;
+    // Every entry of table Hash of the registration file at `path`, read in
+    // one scan. Values that are not digest texts (128 lower-case hexadecimal
+    // digits) are left out: no entry digest can equal them. Raises
+    // tolvane::Error when the file cannot be read as a registration file.
+    static EntryDigestSet readFile(const QString& path);
+
+    // A digest text as bytes; false when `hex` is not a digest text.
+    static bool parse(std::string_view hex, Digest& out);
+
+    std::size_t size() const { return digests_.size(); }
+    bool contains(const Digest& digest) const;
+    // Adds `digest`; false when it was there already.
+    bool insert(const Digest& digest);
+
+    // contains() of many digests at once, found[i] for digests[i]. On a set
+    // larger than the caches each probe waits for memory; asking for the
+    // memory of a whole batch first lets those waits overlap.
+    void containsEach(std::span<const Digest> digests, bool* found) const;
+    // insert() of many digests, likewise.
+    void insertEach(std::span<const Digest> digests);
+
+private:
+    void reserve(std::size_t count);
+    // Asks for the memory that probing for each of `digests` reads first.
+    void prefetchSlots(std::span<const Digest> digests) const;
+    void grow();
+    static std::size_t slotOf(const Digest& digest, std::size_t mask);
+    static std::size_t indexIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1; }
+
+    std::vector<Digest> digests_;
+    std::vector<std::uint64_t> slots_;  // open addressing, at most half full (EntryDigestSet.cpp)
+};
+
+}  // namespace tolvane::regfile

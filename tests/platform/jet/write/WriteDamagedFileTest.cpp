@@ -1,0 +1,306 @@
+// Damaged copies of a 3,000-row registration file, changed through the
+// writer: adding rows, deleting one, counting. Each either fails with an
+// Error and leaves the file byte for byte as it was, or succeeds and leaves
+// a file our reader reads whole, with every index in order and naming
+// exactly the live rows, or, when the damage lies where the operation does
+// not read, exactly what the operation makes of the undamaged file with the
+// same damage. Never a crash, a hang or a read outside a page
+// (the sanitizer build checks the last), never a wrong count.
+#include "platform/Error.h"
+#include "platform/jet/Database.h"
+#include "platform/jet/write/DatabaseWriter.h"
+#include "platform/jet/write/IndexTree.h"
+#include "support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+using namespace tolvane;
+using namespace tolvane::jet;
+
+namespace {
+
+constexpr std::uint32_t kRows = 3000;
+constexpr std::uint32_t kHashDefinition = 24;  // page of table Hash's definition in the fixture
+
+std::string original() {
+    static const std::string bytes = test::readFile(test::jetFixture("jackcess-hash-3000.mdb"));
+    return bytes;
+}
+
+std::uint8_t pageType(const std::string& file, std::uint32_t page) { return std::uint8_t(file[page * kPageSize]); }
+
+std::uint32_t pageOwner(const std::string& file, std::uint32_t page) {
+    return le32(reinterpret_cast<const std::uint8_t*>(file.data() + page * kPageSize + 4));
+}
+
+// The pages of table Hash of the given type, ascending.
+std::vector<std::uint32_t> hashPages(std::uint8_t type) {
+    const std::string f = original();
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t p = 3; p < f.size() / kPageSize; ++p)
+        if (pageType(f, p) == type && pageOwner(f, p) == kHashDefinition) out.push_back(p);
+    return out;
+}
+
+// "" when the file holds `rows` rows of Hash and both indexes name each of
+// them once, in key order, under its ID; otherwise what is wrong.
+std::string problems(const std::string& path, std::uint64_t rows) {
+    try {
+        const Database db = Database::open(path);
+        const Table t = db.table("Hash");
+        std::map<RowLocation, std::int32_t> idAt;
+        for (auto c = t.cursor(); c.next();) idAt[c.location()] = c.values()[0].asInt32();
+        if (idAt.size() != rows) return std::to_string(idAt.size()) + " rows";
+        if (t.countRows() != rows) return "count " + std::to_string(t.countRows());
+        for (const Index& index : t.indexes()) {
+            std::size_t entries = 0;
+            std::vector<std::uint8_t> last;
+            for (auto walk = t.walkIndex(index.name); walk.next(); ++entries) {
+                const auto it = idAt.find(walk.entry().row);
+                if (it == idAt.end()) return index.name + " names " + walk.entry().row.toString();
+                const write::Bytes key = write::longKey(it->second);
+                if (walk.entry().key != std::vector<std::uint8_t>(key.begin(), key.end()))
+                    return index.name + ": wrong key for ID " + std::to_string(it->second);
+                if (entries && !(last < walk.entry().key)) return index.name + " out of order";
+                last = walk.entry().key;
+            }
+            if (entries != rows) return index.name + " has " + std::to_string(entries) + " entries";
+        }
+        return "";
+    } catch (const std::exception& e) {  // also a value of another kind than the column's
+        return e.what();
+    }
+}
+
+struct Operation {
+    const char* name;
+    std::function<void(const std::string& path)> run;
+    std::uint64_t rowsAfter;  // 0: the operation changes nothing
+};
+
+const std::vector<Operation>& operations() {
+    static const std::vector<Operation> ops = {
+        {"add 10 rows",
+         [](const std::string& path) {
+             auto db = DatabaseWriter::open(path);
+             TableWriter& t = db->table("Hash");
+             for (int i = 0; i < 10; ++i) t.insertRow({{"SerialHash", std::string(128, char('a' + i))}});
+             db->close();
+         },
+         kRows + 10},
+        {"delete one row",
+         [](const std::string& path) {
+             auto db = DatabaseWriter::open(path);
+             TableWriter& t = db->table("Hash");
+             // A key from the middle of the table, found by a scan as the
+             // command line does it.
+             std::optional<std::string> key;
+             std::uint32_t seen = 0;
+             t.forEachRow([&](RowLocation, const write::RowValues& row) {
+                 if (++seen == kRows / 2) key = t.textOf(row, "SerialHash");
+             });
+             if (!key) throw Error("no middle row");
+             const auto at = t.findFirst("SerialHash", *key);
+             if (!at) throw Error("Serial key not found!");
+             t.deleteRow(*at);
+             db->close();
+         },
+         kRows - 1},
+        // The number the command line prints: the true one, or an error.
+        {"count", [](const std::string& path) { EXPECT_EQ(Database::open(path).table("Hash").countRows(), kRows); }, 0},
+    };
+    return ops;
+}
+
+struct Outcome {
+    int failed = 0;
+    int succeeded = 0;
+};
+
+// What each operation makes of the undamaged file.
+const std::vector<std::string>& undamagedResults() {
+    static const std::vector<std::string> results = [] {
+        std::vector<std::string> out;
+        test::TempDir dir;
+        const auto path = (dir / "undamaged.mdb").string();
+        for (const Operation& op : operations()) {
+            test::writeFile(path, original());
+            op.run(path);
+            out.push_back(test::readFile(path));
+        }
+        return out;
+    }();
+    return results;
+}
+
+constexpr std::size_t kNoFlip = std::string::npos;
+
+std::string flippedAt(std::string bytes, std::size_t at) {
+    if (at < bytes.size()) bytes[at] = char(~bytes[at]);
+    return bytes;
+}
+
+// Runs every operation on the damaged bytes. `mustFail`: the damage is one
+// the writer relies on, so every change must be refused. `flip`: the byte
+// flipped to make `damaged`, if that is the damage.
+Outcome runAll(const std::string& damaged, const std::string& what, bool mustFail = false, std::size_t flip = kNoFlip) {
+    test::TempDir dir;
+    const auto path = (dir / "damaged.mdb").string();
+    Outcome outcome;
+    for (std::size_t k = 0; k < operations().size(); ++k) {
+        const Operation& op = operations()[k];
+        test::writeFile(path, damaged);
+        std::string error;
+        try {
+            op.run(path);
+        } catch (const Error& e) {
+            error = e.what();
+        }
+        if (!error.empty()) {
+            ++outcome.failed;
+            // Rows added before the one that failed stay (each insert is
+            // an operation of its own), in a consistent file.
+            bool earlierRowsOnly = false;
+            for (std::uint64_t rows = kRows + 1; rows < op.rowsAfter && !earlierRowsOnly; ++rows)
+                earlierRowsOnly = problems(path, rows).empty();
+            EXPECT_TRUE(test::readFile(path) == damaged || earlierRowsOnly)
+                << what << ", " << op.name << ": failed (" << error << ") but changed the file";
+            continue;
+        }
+        ++outcome.succeeded;
+        if (op.rowsAfter == 0) continue;
+        EXPECT_FALSE(mustFail) << what << ", " << op.name << ": succeeded on a file it cannot rely on";
+        const std::string after = problems(path, op.rowsAfter);
+        // Damage away from the pages the operation reads is not its concern
+        // (that is what the whole-file check is for): it stays as it was.
+        if (!after.empty() && flip != kNoFlip && test::readFile(path) == flippedAt(undamagedResults()[k], flip)) continue;
+        EXPECT_EQ(after, "") << what << ", " << op.name;
+    }
+    return outcome;
+}
+
+}  // namespace
+
+TEST(WriteDamagedFiles, TheUndamagedFileTakesEveryOperation) {
+    const Outcome o = runAll(original(), "undamaged");
+    EXPECT_EQ(o.failed, 0);
+}
+
+TEST(WriteDamagedFiles, TruncatedFilesAreRefusedUnchanged) {
+    const std::string bytes = original();
+    for (std::size_t pages = 3; pages < bytes.size() / kPageSize; pages += 9)
+        runAll(bytes.substr(0, pages * kPageSize), "cut to " + std::to_string(pages) + " pages", true);
+}
+
+TEST(WriteDamagedFiles, DamageToWhatTheWriterReliesOnIsRefused) {
+    const std::size_t tdef = kHashDefinition * kPageSize;
+    const std::size_t rootAt = Database::open(test::jetFixture("jackcess-hash-3000.mdb").string())
+                                   .table("Hash").definition().indexData.at(0).rootPageOffset();
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    };
+    const auto put32 = [](std::string& s, std::size_t at, std::uint32_t v) {
+        putLe32(reinterpret_cast<std::uint8_t*>(s.data() + at), v);
+    };
+    const auto owned = [&](const std::string& s) {
+        return le32(reinterpret_cast<const std::uint8_t*>(s.data() + tdef + tdef::kOwnedPagesMap));
+    };
+    const std::vector<Case> cases = {
+        {"owned-pages map pointer flipped", [&](std::string& s) { s[tdef + tdef::kOwnedPagesMap + 1] ^= char(0xFF); }},
+        {"owned-pages map pointer to another row",
+         [&](std::string& s) { put32(s, tdef + tdef::kOwnedPagesMap, owned(s) ^ 0x04); }},
+        {"owned-pages map shorter than 5 bytes",
+         [&](std::string& s) {
+             const std::uint32_t map = owned(s);
+             const std::size_t page = (map >> 8) * kPageSize;
+             const std::size_t slot = page + data_page::kRowTable + 2 * (map & 0xFF);
+             const std::uint16_t end = (map & 0xFF) == 0 ? kPageSize : le16(reinterpret_cast<std::uint8_t*>(s.data() + slot - 2)) & data_page::kOffsetMask;
+             putLe16(reinterpret_cast<std::uint8_t*>(s.data() + slot), std::uint16_t(end - 3));
+         }},
+        {"index root outside the file", [&](std::string& s) { put32(s, tdef + rootAt, 100000); }},
+        {"index root on a data page", [&](std::string& s) { put32(s, tdef + rootAt, hashPages(page_type::kData).at(0)); }},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = original();
+        c.damage(bytes);
+        runAll(bytes, c.what, true);
+    }
+}
+
+// One flipped byte anywhere in a page of each kind the writer reads on its
+// way: never a crash, and every success leaves a consistent file.
+TEST(WriteDamagedFiles, AFlippedByteInAnyPageKindIsSafe) {
+    // The right-edge leaf, where added rows go, and one in the middle.
+    std::uint32_t rightLeaf = 0, middleLeaf = 0;
+    for (const std::uint32_t p : hashPages(page_type::kIndexLeaf)) {
+        const auto next = le32(reinterpret_cast<const std::uint8_t*>(original().data() + p * kPageSize + index_page::kNextPage));
+        const auto prev = le32(reinterpret_cast<const std::uint8_t*>(original().data() + p * kPageSize + index_page::kPrevPage));
+        if (next == 0 && !rightLeaf) rightLeaf = p;
+        if (next != 0 && prev != 0 && !middleLeaf) middleLeaf = p;
+    }
+    const std::uint32_t node = hashPages(page_type::kIndexNode).at(0);
+    const std::vector<std::uint32_t> data = hashPages(page_type::kData);
+    const std::uint32_t dataPage = data.at(data.size() / 2);
+    struct Region {
+        const char* what;
+        std::uint32_t page;
+        std::size_t from, to, step;
+    };
+    int failed = 0;
+    for (const Region& r : {Region{"right-edge leaf header and bitmap", rightLeaf, 0, index_page::kEntries, 4},
+                            Region{"right-edge leaf entries", rightLeaf, index_page::kEntries, kPageSize, 61},
+                            Region{"middle leaf header and bitmap", middleLeaf, 0, index_page::kEntries, 11},
+                            Region{"middle leaf entries", middleLeaf, index_page::kEntries, kPageSize, 97},
+                            Region{"intermediate index page", node, 0, 0x200, 9},
+                            Region{"data page header and slots", dataPage, 0, 80, 2},
+                            Region{"data page rows", dataPage, 80, kPageSize, 127},
+                            Region{"table definition", kHashDefinition, 0, 0x200, 5}}) {
+        for (std::size_t at = r.from; at < r.to; at += r.step) {
+            const std::size_t flip = r.page * kPageSize + at;
+            failed += runAll(flippedAt(original(), flip), std::string(r.what) + " byte " + std::to_string(at), false, flip).failed;
+        }
+    }
+    EXPECT_GT(failed, 50);  // most of these bytes matter
+}
+
+// A damaged page that an insert meets only part-way (the left neighbour of
+// the right-edge leaf, read when that leaf splits): the insert fails, the
+// file keeps the last commit, and nothing more is written.
+TEST(WriteDamagedFiles, AnInsertStoppedPartWayCommitsNothing) {
+    std::string bytes = original();
+    std::uint32_t neighbour = 0;
+    for (const std::uint32_t p : hashPages(page_type::kIndexLeaf))
+        if (le32(reinterpret_cast<const std::uint8_t*>(bytes.data() + p * kPageSize + index_page::kNextPage)) == 0) {
+            neighbour = le32(reinterpret_cast<const std::uint8_t*>(bytes.data() + p * kPageSize + index_page::kPrevPage));
+            break;
+        }
+    ASSERT_NE(neighbour, 0u);
+    bytes[neighbour * kPageSize] = char(page_type::kData);
+    test::TempDir dir;
+    const auto path = (dir / "damaged.mdb").string();
+    test::writeFile(path, bytes);
+
+    auto db = DatabaseWriter::open(path);
+    TableWriter& t = db->table("Hash");
+    std::string committed = bytes;
+    std::string error;
+    for (int i = 0; i < 3000 && error.empty(); ++i) {
+        try {
+            t.insertRow({{"SerialHash", std::to_string(i)}});
+            db->commit();
+            committed = test::readFile(path);
+        } catch (const Error& e) {
+            error = e.what();
+        }
+    }
+    EXPECT_NE(error.find("not an index page"), std::string::npos) << error;
+    EXPECT_THROW(t.insertRow({{"SerialHash", "after"}}), Error);
+    EXPECT_THROW(db->commit(), Error);
+    db->close();
+    EXPECT_TRUE(test::readFile(path) == committed);
+}

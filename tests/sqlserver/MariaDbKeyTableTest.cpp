@@ -1,0 +1,171 @@
+// Key tables on the MariaDB server started by this group's set-up test,
+// through the MariaDB ODBC driver, on tables made by our own MySQL script.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "TestDatabases.h"
+#include "digest/sha2.h"
+#include "keylist/SqlScript.h"
+#include "platform/Error.h"
+#include "sqlserver/KeyTableOperation.h"
+#include "sqlserver/MSSQLContent.h"
+#include "support/ScriptedUi.h"
+
+using namespace tolvane::test;
+using tolvane::sqlserver::KeyOutcome;
+using tolvane::sqlserver::KeyTableSettings;
+
+namespace {
+
+// A name in MySQL's backtick quotes, as the test's own statements need it.
+QString bq(QString name) { return u'`' + name.replace(u'`', QStringLiteral("``")) + u'`'; }
+
+class MariaDbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A table of this test's own, so that tests can run side by side.
+        table = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
+        makeScriptTable(table, QStringLiteral("SerialKey"));
+        settings.connectionString = mariaDbConnection();
+        settings.table = table;
+    }
+    void TearDown() override { db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(bq(table))); }
+
+    // The table as the export's MySQL script creates it.
+    void makeScriptTable(const QString& name, const QString& field) {
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(bq(name)));
+        tolvane::keylist::SqlScriptOptions options;
+        options.dialect = tolvane::keylist::SqlDialect::MySql;
+        options.tableName = name;
+        options.tableField = field;
+        db.exec(tolvane::keylist::sqlTableLines(options).join(u'\n'));
+    }
+    QStringList stored() { return db.column(QStringLiteral("SELECT SerialKey FROM %1 ORDER BY ID").arg(bq(table))); }
+    // What the server holds, byte for byte: a stray NUL or blank shows here.
+    QStringList storedHex() { return db.column(QStringLiteral("SELECT HEX(SerialKey) FROM %1 ORDER BY ID").arg(bq(table))); }
+
+    DirectDb db{mariaDbConnection()};
+    QString table;
+    KeyTableSettings settings;
+};
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const tolvane::Error& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+QString hexOf(const QString& s) { return QString::fromLatin1(s.toUtf8().toHex().toUpper()); }
+
+}  // namespace
+
+TEST_F(MariaDbTest, ValuesAreStoredAndFoundExactlyAsFormedHashedAndPlain) {
+    const QString digest = QString::fromStdString(SHA512String(u"KEY-2FullVersion"));
+    EXPECT_EQ(addKey(settings, QStringLiteral("KEY-2")), KeyOutcome::Added);
+    EXPECT_EQ(addKey(settings, QStringLiteral("KEY-2")), KeyOutcome::AlreadyExists);
+    settings.hashed = false;
+    EXPECT_EQ(addKey(settings, QStringLiteral("KEY-2")), KeyOutcome::Added);
+    EXPECT_EQ(addKey(settings, QStringLiteral("KEY-2")), KeyOutcome::AlreadyExists);
+    EXPECT_EQ(storedHex(), (QStringList{hexOf(digest), hexOf(QStringLiteral("KEY-2FullVersion"))}));
+    EXPECT_EQ(deleteKey(settings, QStringLiteral("KEY-2")), KeyOutcome::Deleted);
+    EXPECT_EQ(deleteKey(settings, QStringLiteral("KEY-2")), KeyOutcome::NotFound);
+    settings.hashed = true;
+    EXPECT_EQ(deleteKey(settings, QStringLiteral("KEY-2")), KeyOutcome::Deleted);
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(MariaDbTest, AnIdStringWithATrailingBlankIsAnotherValue) {
+    for (bool hashed : {true, false}) {
+        settings.hashed = hashed;
+        for (const char* id : {"FullVersion", "FullVersion "}) {
+            settings.idString = QString::fromUtf8(id);
+            EXPECT_EQ(addKey(settings, QStringLiteral("AB-12")), KeyOutcome::Added) << hashed << id;
+        }
+    }
+    EXPECT_EQ(storedHex(), (QStringList{hexOf(QString::fromStdString(SHA512String(u"AB-12FullVersion"))),
+                                        hexOf(QString::fromStdString(SHA512String(u"AB-12FullVersion "))),
+                                        hexOf(QStringLiteral("AB-12FullVersion")),
+                                        hexOf(QStringLiteral("AB-12FullVersion "))}));
+    EXPECT_EQ(deleteKey(settings, QStringLiteral("AB-12")), KeyOutcome::Deleted);
+    EXPECT_EQ(deleteKey(settings, QStringLiteral("AB-12")), KeyOutcome::NotFound);
+    EXPECT_EQ(stored().size(), 3);
+    EXPECT_TRUE(stored().contains(QStringLiteral("AB-12FullVersion")));
+}
+
+TEST_F(MariaDbTest, DeletesExactlyOneOfSeveralEqualRows) {
+    for (int i = 0; i < 3; ++i) db.exec(QStringLiteral("INSERT INTO %1 (SerialKey) VALUES ('K2FullVersion')").arg(bq(table)));
+    settings.hashed = false;
+    EXPECT_EQ(deleteKey(settings, QStringLiteral("K2")), KeyOutcome::Deleted);
+    EXPECT_EQ(stored(), (QStringList{"K2FullVersion", "K2FullVersion"}));
+}
+
+TEST_F(MariaDbTest, TooShortColumnFailsWithTheServersMessageOnceAndStoresNothing) {
+    db.exec(QStringLiteral("ALTER TABLE %1 MODIFY SerialKey VARCHAR(20) NOT NULL").arg(bq(table)));
+    TFMSSQLContent w;
+    ScriptedUi ui;
+    ui.expectConnectionPrompt(mariaDbConnection());
+    w.GConClick();
+    w.ETableName->setText(table);
+    ui.expectInput(QStringLiteral("AB-12")).expectAnyMessage();
+    w.GAddClick();
+    ASSERT_EQ(ui.calls().size(), 3u);
+    const auto& box = ui.calls()[2].message;
+    EXPECT_EQ(box.title, QStringLiteral("Error"));
+    EXPECT_EQ(box.icon, MsgIcon::Error);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Data too long"))) << box.text.toStdString();
+    EXPECT_EQ(box.text.count(QStringLiteral("Data too long")), 1) << box.text.toStdString();
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(MariaDbTest, NamesAndKeysWithQuotesAndSqlTextAreTakenLiterally) {
+    const QString oddTable = QStringLiteral("Se`ri;als'); DROP TABLE victim; --");
+    const QString oddField = QStringLiteral("Key `x\" ; --");
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS victim (x int)"));
+    // The script writes names as typed, so these are quoted by hand here.
+    db.exec(QStringLiteral("CREATE TABLE %1 (ID INT AUTO_INCREMENT PRIMARY KEY, %2 VARCHAR(128))").arg(bq(oddTable), bq(oddField)));
+    // Typed with its backtick written twice inside backticks: already quoted.
+    settings.table = bq(oddTable);
+    settings.field = oddField;
+    settings.hashed = false;
+    settings.idString = QStringLiteral("'; DELETE FROM victim; -- \\");
+    const QString key = QStringLiteral("x'); DROP TABLE victim; --");
+    EXPECT_EQ(addKey(settings, key), KeyOutcome::Added);
+    EXPECT_EQ(addKey(settings, key), KeyOutcome::AlreadyExists);
+    EXPECT_EQ(db.column(QStringLiteral("SELECT %1 FROM %2").arg(bq(oddField), bq(oddTable))), QStringList{key + settings.idString});
+    EXPECT_EQ(deleteKey(settings, key), KeyOutcome::Deleted);
+    EXPECT_TRUE(db.tryExec(QStringLiteral("SELECT * FROM victim")));
+    // A name whose quote never closes is one literal name: the table is not there.
+    settings.table = QStringLiteral("`victim; DROP TABLE victim");
+    EXPECT_TRUE(errorOf([&] { addKey(settings, key); }).contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(db.tryExec(QStringLiteral("SELECT * FROM victim")));
+    db.exec(QStringLiteral("DROP TABLE %1").arg(bq(oddTable)));
+    db.exec(QStringLiteral("DROP TABLE victim"));
+}
+
+TEST_F(MariaDbTest, MissingTableOrFieldIsAnErrorNamingItAndChangesNothing) {
+    db.exec(QStringLiteral("INSERT INTO %1 (SerialKey) VALUES ('NoSuchColumn')").arg(bq(table)));
+    settings.hashed = false;
+    settings.idString.clear();
+    settings.field = QStringLiteral("NoSuchColumn");
+    EXPECT_EQ(errorOf([&] { deleteKey(settings, QStringLiteral("NoSuchColumn")); }),
+              QStringLiteral("The table \"%1\" has no field \"NoSuchColumn\".").arg(table));
+    settings.field = QStringLiteral("SerialKey");
+    // A name with the pattern characters of the catalog functions matches only itself.
+    settings.table = table.left(table.size() - 1) + u'_';
+    EXPECT_EQ(errorOf([&] { addKey(settings, QStringLiteral("K")); }),
+              QStringLiteral("The table \"%1\" does not exist.").arg(settings.table));
+    settings.table = QStringLiteral("tolvane.") + table;  // database.table
+    EXPECT_EQ(addKey(settings, QStringLiteral("K")), KeyOutcome::Added);
+    EXPECT_EQ(stored(), (QStringList{"NoSuchColumn", "K"}));
+}
+
+TEST_F(MariaDbTest, WrongPasswordGivesTheServersMessageWithoutThePassword) {
+    settings.connectionString = mariaDbConnection(QStringLiteral("{Wr0ng;Pass}"));
+    const QString message = errorOf([&] { addKey(settings, QStringLiteral("K")); });
+    EXPECT_TRUE(message.contains(QStringLiteral("Access denied"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Wr0ng"))) << message.toStdString();
+}
