@@ -115,14 +115,18 @@ TEST(IndexTree, DeletesEmptyLeavesAndLaterAppendsTakeTheGeneralPathFirst) {
         firstId = lastId + 1;
     }
     ASSERT_FALSE(emptied.empty());
+    std::vector<RowLocation> where;  // by ID - 1, as our reader finds the rows
+    {
+        const Database db = Database::open(path);
+        const Table table = db.table("Hash");
+        for (RowCursor c = table.cursor(); c.next();) where.push_back(c.location());
+        ASSERT_EQ(where.size(), std::size_t(n));
+        for (long id = 1; id <= n; ++id) ASSERT_EQ(before.ids[std::size_t(id - 1)], id);  // rows lie in ID order
+    }
     {
         auto db = DatabaseWriter::open(path);
         auto& t = db->table("Hash");
-        for (long id : gone) {
-            const auto at = t.findFirst("SerialHash", testing::digestLike(id));
-            ASSERT_TRUE(at) << id;
-            t.deleteRow(*at);
-        }
+        for (long id : gone) t.deleteRow(where[std::size_t(id - 1)]);
         // Appending right after deletes, in the same session.
         for (long id = n + 1; id <= n + 700; ++id) t.insertRow({{"SerialHash", testing::digestLike(id)}});
         db->close();
