@@ -22,19 +22,24 @@ function(tolvane_fuzzer name)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "TOLVANE_FUZZ needs clang")
   endif()
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(F "" "RUNS" "SOURCES;LIBS;CORPUS" ${ARGN})
+  if(NOT F_RUNS)
+    set(F_RUNS 3000)
+  endif()
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   # A short smoke run from the seed corpus; new inputs go to a scratch folder of
   # the build, never into the seed folders of the source tree. The seed and run
-  # count are fixed so that a run here repeats exactly on another machine;
-  # longer runs with fresh seeds are for `make fuzz`.
+  # count are fixed so that a run here repeats exactly on another machine
+  # (RUNS is set low enough for a slow target to finish well before the time
+  # limit, which is only a backstop); longer runs with fresh seeds are for
+  # `make fuzz`.
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${work})
   add_test(NAME fuzz_smoke_${name}
-           COMMAND ${name} -seed=1 -runs=3000 -max_total_time=90 -max_len=65536 -timeout=5 ${work} ${F_CORPUS})
+           COMMAND ${name} -seed=1 -runs=${F_RUNS} -max_total_time=90 -max_len=65536 -timeout=5 ${work} ${F_CORPUS})
   set_tests_properties(fuzz_smoke_${name} PROPERTIES LABELS fuzz TIMEOUT 120)
   # The long run behind `make fuzz`: a fresh seed each time; a finding is
   # written to fuzz-findings/ in the build folder and fails the target.

@@ -9,6 +9,7 @@
 #include "support/TestPaths.h"
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -117,9 +118,17 @@ TEST(RegfileConcurrency, AKilledAppendLeavesExactlyTheRowsOfItsLastCommit) {
     const auto batch = writeKeys(dir / "batch.txt", "B", 400000);
     ASSERT_TRUE(createFile(dir / "first.txt", reg));
     const std::string start = readFile(reg);
+    // The kill moments are fractions of how long a whole append takes in
+    // this build (a sanitizer build is several times slower), so that some
+    // come before the first commit, some after one part-way, and the last
+    // after the end.
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_EQ(exitStatus(startCli({"append", (dir / "batch.txt").string(), reg.string(), "--id", "Pro"})), 0);
+    const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     std::set<std::size_t> keptSeen;
-    for (int killAfterMs : {100, 500, 1000, 1500, 2200}) {
-        SCOPED_TRACE("killed after " + std::to_string(killAfterMs) + " ms");
+    for (double fraction : {0.02, 0.4, 0.7, 0.9, 1.5}) {
+        const auto killAfterMs = static_cast<long>(fraction * static_cast<double>(whole.count()));
+        SCOPED_TRACE("killed after " + std::to_string(killAfterMs) + " ms of " + std::to_string(whole.count()));
         writeFile(reg, start);
         const pid_t pid = startCli({"append", (dir / "batch.txt").string(), reg.string(), "--id", "Pro"});
         std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
