@@ -1,7 +1,7 @@
 #pragma once
 // The subcommands of tolvane-cli. Each lives in a file of its own and
 // registers itself with a CommandRegistration at static-initialisation time;
-// main parses its command line with the command's spec (cli/Options.h).
+// main parses its command line with the command's syntax (cli/Options.h).
 //
 // The exit status, one rule for every subcommand:
 //   0  success;
@@ -45,13 +45,13 @@ decltype(auto) readingInput(Read&& read) {
 using CommandRun = std::function<int(const Arguments& args)>;
 
 struct Command {
-    CommandSpec spec;
+    CommandSyntax syntax;
     CommandRun run;
 };
 
 class CommandRegistration {
 public:
-    CommandRegistration(CommandSpec spec, CommandRun run);
+    CommandRegistration(CommandSyntax syntax, CommandRun run);
 };
 
 const std::vector<Command>& commands();

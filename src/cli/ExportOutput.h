@@ -13,7 +13,7 @@
 
 namespace tolvane::cli {
 
-inline const OptionSpec kOutputOption{
+inline const OptionSyntax kOutputOption{
     .name = "output", .valueName = "OUT", .help = "write to OUT instead of standard output", .shortName = 'o'};
 
 // Loads `keys` into `grid`; a key list that does not load is an InputError.

@@ -5,19 +5,19 @@
 namespace tolvane::cli {
 namespace {
 
-const OptionSpec* findLong(const CommandSpec& spec, std::string_view name) {
-    for (const OptionSpec& o : spec.options)
+const OptionSyntax* findLong(const CommandSyntax& syntax, std::string_view name) {
+    for (const OptionSyntax& o : syntax.options)
         if (o.name == name) return &o;
     return nullptr;
 }
 
-const OptionSpec* findShort(const CommandSpec& spec, char letter) {
-    for (const OptionSpec& o : spec.options)
+const OptionSyntax* findShort(const CommandSyntax& syntax, char letter) {
+    for (const OptionSyntax& o : syntax.options)
         if (o.shortName != 0 && o.shortName == letter) return &o;
     return nullptr;
 }
 
-std::string optionForm(const OptionSpec& o) {
+std::string optionForm(const OptionSyntax& o) {
     std::string form = o.shortName ? std::string("-") + o.shortName : "--" + o.name;
     if (!o.valueName.empty()) form += " " + o.valueName;
     return form;
@@ -35,7 +35,7 @@ std::string Arguments::value(std::string_view name, const std::string& fallback)
     return fallback;
 }
 
-Arguments parseArguments(const CommandSpec& spec, const std::vector<std::string>& args) {
+Arguments parseArguments(const CommandSyntax& syntax, const std::vector<std::string>& args) {
     Arguments parsed;
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -49,7 +49,7 @@ Arguments parseArguments(const CommandSpec& spec, const std::vector<std::string>
             optionsEnd = true;
             continue;
         }
-        const OptionSpec* option = nullptr;
+        const OptionSyntax* option = nullptr;
         std::string shown = arg;  // the option as the user wrote it, for messages
         bool hasInlineValue = false;
         std::string inlineValue;
@@ -57,13 +57,13 @@ Arguments parseArguments(const CommandSpec& spec, const std::vector<std::string>
             const std::size_t eq = arg.find('=');
             const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
             shown = "--" + name;
-            option = findLong(spec, name);
+            option = findLong(syntax, name);
             if (eq != std::string::npos) {
                 hasInlineValue = true;
                 inlineValue = arg.substr(eq + 1);
             }
         } else if (arg.size() == 2) {
-            option = findShort(spec, arg[1]);
+            option = findShort(syntax, arg[1]);
         }
         if (!option) throw UsageError("unknown option '" + shown + "'");
         if (option->valueName.empty()) {
@@ -77,8 +77,8 @@ Arguments parseArguments(const CommandSpec& spec, const std::vector<std::string>
         }
     }
     const std::size_t n = parsed.operands_.size();
-    if (n < spec.minOperands || n > spec.maxOperands) {
-        if (n < spec.minOperands) throw UsageError(n == 0 ? "operands missing" : "too few operands");
+    if (n < syntax.minOperands || n > syntax.maxOperands) {
+        if (n < syntax.minOperands) throw UsageError(n == 0 ? "operands missing" : "too few operands");
         throw UsageError("too many operands");
     }
     return parsed;
@@ -92,18 +92,18 @@ bool wantsHelp(const std::vector<std::string>& args) {
     return false;
 }
 
-std::string usageLine(const CommandSpec& spec) {
-    std::string line = spec.name;
-    if (!spec.operands.empty()) line += " " + spec.operands;
-    for (const OptionSpec& o : spec.options) line += " [" + optionForm(o) + "]";
+std::string usageLine(const CommandSyntax& syntax) {
+    std::string line = syntax.name;
+    if (!syntax.operands.empty()) line += " " + syntax.operands;
+    for (const OptionSyntax& o : syntax.options) line += " [" + optionForm(o) + "]";
     return line;
 }
 
-std::string helpText(const CommandSpec& spec) {
-    std::string text = "Usage: tolvane-cli " + usageLine(spec) + "\n\n" + spec.summary + "\n";
-    if (!spec.options.empty()) {
+std::string helpText(const CommandSyntax& syntax) {
+    std::string text = "Usage: tolvane-cli " + usageLine(syntax) + "\n\n" + syntax.summary + "\n";
+    if (!syntax.options.empty()) {
         text += "\nOptions:\n";
-        for (const OptionSpec& o : spec.options) {
+        for (const OptionSyntax& o : syntax.options) {
             std::string form = "--" + o.name;
             if (o.shortName) form = std::string("-") + o.shortName + ", " + form;
             if (!o.valueName.empty()) form += " " + o.valueName;

@@ -30,8 +30,8 @@ namespace text = regfile::text;
 constexpr char kDefaultId[] = "FullVersion";
 constexpr int kProgressEvery = 1000;
 
-const OptionSpec kIdOption{.name = "id", .valueName = "S", .help = "the ID string (FullVersion)"};
-const OptionSpec kSkipExistingOption{
+const OptionSyntax kIdOption{.name = "id", .valueName = "S", .help = "the ID string (FullVersion)"};
+const OptionSyntax kSkipExistingOption{
     .name = "skip-existing", .help = "write only keys neither in the file nor earlier in the key list"};
 
 QString idString(const Arguments& a) { return QString::fromLocal8Bit(a.value("id", kDefaultId)); }

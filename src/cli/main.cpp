@@ -17,11 +17,11 @@ std::vector<Command>& registry() {
 void printHelp(std::FILE* to) {
     std::fprintf(to, "Usage: tolvane-cli COMMAND [ARGS...]\n       tolvane-cli COMMAND --help\n\nCommands:\n");
     auto cmds = commands();
-    std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.spec.name < b.spec.name; });
+    std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.syntax.name < b.syntax.name; });
     for (const auto& c : cmds) {
-        const std::string& name = c.spec.name;
+        const std::string& name = c.syntax.name;
         std::fprintf(to, "  %s%s%s\n", name.c_str(), std::string(name.size() < 10 ? 10 - name.size() : 1, ' ').c_str(),
-                     c.spec.summary.c_str());
+                     c.syntax.summary.c_str());
     }
     std::fprintf(to, "\nExit status: 0 success; 1 not found, already present, or an input that cannot be read;"
                      " 2 any other error.\n");
@@ -39,14 +39,14 @@ int checkedOutput(int status, const std::string& command) {
 
 int runOne(const Command& c, const std::vector<std::string>& args) {
     if (wantsHelp(args)) {
-        std::fputs(helpText(c.spec).c_str(), stdout);
+        std::fputs(helpText(c.syntax).c_str(), stdout);
         return kExitOk;
     }
     try {
-        return c.run(parseArguments(c.spec, args));
+        return c.run(parseArguments(c.syntax, args));
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "tolvane-cli %s: %s\nUsage: tolvane-cli %s\n", c.spec.name.c_str(), e.what(),
-                     usageLine(c.spec).c_str());
+        std::fprintf(stderr, "tolvane-cli %s: %s\nUsage: tolvane-cli %s\n", c.syntax.name.c_str(), e.what(),
+                     usageLine(c.syntax).c_str());
         return kExitError;
     } catch (const InputError& e) {
         std::fflush(stdout);
@@ -61,8 +61,8 @@ int runOne(const Command& c, const std::vector<std::string>& args) {
 
 }  // namespace
 
-CommandRegistration::CommandRegistration(CommandSpec spec, CommandRun run) {
-    registry().push_back({std::move(spec), std::move(run)});
+CommandRegistration::CommandRegistration(CommandSyntax syntax, CommandRun run) {
+    registry().push_back({std::move(syntax), std::move(run)});
 }
 
 const std::vector<Command>& commands() { return registry(); }
@@ -82,7 +82,7 @@ int runCommandLine(int argc, char** argv) {
         return checkedOutput(kExitOk, name);
     }
     for (const auto& c : commands()) {
-        if (c.spec.name != name) continue;
+        if (c.syntax.name != name) continue;
         // Every command's output is checked here.
         return checkedOutput(runOne(c, std::vector<std::string>(argv + 2, argv + argc)), name);
     }

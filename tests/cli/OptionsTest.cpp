@@ -6,7 +6,7 @@
 namespace tolvane::cli {
 namespace {
 
-const CommandSpec kSpec{.name = "demo",
+const CommandSyntax kSpec{.name = "demo",
                         .operands = "IN [MORE]",
                         .summary = "a demonstration",
                         .options = {{.name = "id", .valueName = "S", .help = "an ID"},
