@@ -8,17 +8,6 @@ namespace tolvane::jet {
 
 namespace {
 
-bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 const Column& requireColumn(const TableDefinition& def, const char* name, ColumnType type) {
     const Column* c = def.column(name);
     if (!c || c->columnType() != type) {
@@ -98,19 +87,7 @@ std::vector<std::string> Database::userTables() const {
 }
 
 Table Database::table(const std::string& name) const {
-    const CatalogEntry* found = nullptr;
-    for (const CatalogEntry& e : catalog_)
-        if (e.isTable() && e.name == name) {
-            found = &e;
-            break;
-        }
-    if (!found) {
-        for (const CatalogEntry& e : catalog_)
-            if (e.isTable() && sameIgnoringAsciiCase(e.name, name)) {
-                found = &e;
-                break;
-            }
-    }
+    const CatalogEntry* found = findTable(catalog_, name);
     if (!found) throw Error("no table " + name + " in " + path());
     return Table(pager_, found->name, TableDefinition::read(*pager_, found->definitionPage()));
 }

@@ -14,22 +14,9 @@
 #include "platform/jet/Pager.h"
 #include "platform/jet/RowLocation.h"
 #include "platform/jet/Table.h"
+#include "platform/jet/format/Catalog.h"
 
 namespace tolvane::jet {
-
-struct CatalogEntry {
-    int32_t id = 0;
-    int32_t parentId = 0;
-    std::string name;
-    int16_t type = 0;
-    uint32_t flags = 0;
-    RowLocation location;  // of its MSysObjects row
-
-    bool isTable() const { return (type & 0x7F) == catalog::kTypeTable; }
-    bool isSystem() const { return (flags & catalog::kSystemFlags) != 0; }
-    bool isUserTable() const { return isTable() && !isSystem(); }
-    uint32_t definitionPage() const { return uint32_t(id) & 0x00FFFFFF; }
-};
 
 // Page 0 fields, unmasked.
 struct DatabaseHeader {

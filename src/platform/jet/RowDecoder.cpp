@@ -8,28 +8,9 @@
 namespace tolvane::jet {
 
 RowDecoder::RowDecoder(const uint8_t* row, std::size_t size, bool variableColumns, RowLocation where)
-    : row_(row), size_(size), where_(where) {
-    if (size_ < 2) malformed("shorter than its column count");
-    columnCount_ = le16(row_);
-    maskSize_ = (std::size_t(columnCount_) + 7) / 8;
-    if (maskSize_ + 2 > size_) malformed("its null mask does not fit");
-    if (!variableColumns) return;  // such rows end with the null mask
-    const std::size_t countAt = size_ - maskSize_ - 2;
-    if (countAt < 2) malformed("its variable column count does not fit");
-    varCount_ = le16(row_ + countAt);
-    const std::size_t tableBytes = 2 * std::size_t(varCount_) + 2;  // offsets + EOD
-    if (tableBytes + 2 > countAt) malformed("its variable offset table does not fit");
-    varTable_ = countAt - 2;
-    dataEnd_ = le16(row_ + countAt - tableBytes);
-}
+    : row_(row, size, variableColumns, where) {}
 
-void RowDecoder::malformed(const std::string& why) const { throw Error(where_.toString() + " is malformed: " + why); }
-
-bool RowDecoder::isNull(const Column& c) const {
-    if (c.number >= columnCount_) return true;
-    const uint8_t bits = row_[size_ - maskSize_ + c.number / 8];
-    return (bits & (1u << (c.number % 8))) == 0;
-}
+bool RowDecoder::isNull(const Column& c) const { return !row_.present(c.number); }
 
 std::size_t RowDecoder::fixedSize(const Column& c) const {
     switch (c.columnType()) {
@@ -49,21 +30,8 @@ std::size_t RowDecoder::fixedSize(const Column& c) const {
 
 std::pair<const uint8_t*, std::size_t> RowDecoder::raw(const Column& c) const {
     if (c.columnType() == ColumnType::Boolean || isNull(c)) return {nullptr, 0};
-    if (c.isFixed()) {
-        const std::size_t len = fixedSize(c);
-        const std::size_t at = 2 + std::size_t(c.fixedOffset);
-        if (at + len > size_ - maskSize_) malformed("column " + c.name + " lies outside the row");
-        return {row_ + at, len};
-    }
-    if (c.varIndex >= varCount_) return {nullptr, 0};
-    const std::size_t entry = varTable_ - 2 * std::size_t(c.varIndex);
-    const std::size_t start = le16(row_ + entry);
-    const std::size_t end = c.varIndex + 1 < varCount_ ? le16(row_ + entry - 2) : dataEnd_;
-    const std::size_t limit = varTable_ - 2 * std::size_t(varCount_);  // EOD field
-    if (start > end || end > limit || start < 2) {
-        malformed("column " + c.name + " spans " + std::to_string(start) + ".." + std::to_string(end));
-    }
-    return {row_ + start, end - start};
+    if (c.isFixed()) return row_.fixed(c.fixedOffset, fixedSize(c), c.name);
+    return row_.variable(c.varIndex, c.name);
 }
 
 Value RowDecoder::value(const Column& c, Pager& pager) const {
@@ -85,7 +53,7 @@ void RowDecoder::decode(const Column& c, Pager& pager, Value& into) const {
         return;
     }
     auto need = [&](std::size_t k) {
-        if (n < k) malformed("column " + c.name + " holds " + std::to_string(n) + " bytes, needs " + std::to_string(k));
+        if (n < k) row_.malformed("column " + c.name + " holds " + std::to_string(n) + " bytes, needs " + std::to_string(k));
     };
     switch (c.columnType()) {
         case ColumnType::Byte: need(1); into = Value::byte(p[0]); return;

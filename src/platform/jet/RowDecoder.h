@@ -1,13 +1,7 @@
 #pragma once
 // RowDecoder: typed column values from the bytes of one stored row.
 //
-// Row layout (Jet 4): column count (2), fixed area (each fixed column at
-// 2 + its fixed offset), variable data, end-of-data offset (2), variable
-// offset table in reverse order (2 each), variable column count (2), null
-// mask (1 bit per column number, 1 = present). A column the row predates
-// (number >= row's column count, or var index >= row's var count) is null.
-// Boolean columns are the null-mask bit itself. Every offset is checked
-// against the row; a bad one is an Error naming the row's place.
+// The row's layout and its checks are the format layer's (StoredRow).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +11,7 @@
 #include "platform/jet/RowLocation.h"
 #include "platform/jet/TableDefinition.h"
 #include "platform/jet/Value.h"
+#include "platform/jet/format/StoredRow.h"
 
 namespace tolvane::jet {
 
@@ -38,17 +33,9 @@ public:
     void decode(const Column& c, Pager& pager, Value& into) const;
 
 private:
-    [[noreturn]] void malformed(const std::string& why) const;
     std::size_t fixedSize(const Column& c) const;
 
-    const uint8_t* row_;
-    std::size_t size_;
-    RowLocation where_;
-    uint16_t columnCount_ = 0;
-    std::size_t maskSize_ = 0;
-    uint16_t varCount_ = 0;
-    std::size_t varTable_ = 0;   // offset of the entry for var index 0
-    std::size_t dataEnd_ = 0;    // end-of-data offset
+    StoredRow row_;
 };
 
 }  // namespace tolvane::jet

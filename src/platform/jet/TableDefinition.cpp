@@ -1,44 +1,18 @@
 #include "platform/jet/TableDefinition.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/jet/ByteSpan.h"
 #include "platform/jet/Text.h"
+#include "platform/jet/format/DefinitionChain.h"
 
 namespace tolvane::jet {
 
 TableDefinition TableDefinition::read(Pager& pager, uint32_t firstPage) {
+    DefinitionChain chain = readDefinitionChain(firstPage, [&](uint32_t n) { return pager.page(n); });
     TableDefinition def;
-    std::unordered_set<uint32_t> seen;
-    uint32_t n = firstPage;
-    while (true) {
-        if (!seen.insert(n).second) {
-            throw Error("table definition at page " + std::to_string(firstPage) + " is malformed: page " +
-                        std::to_string(n) + " continues it twice");
-        }
-        const uint8_t* p = pager.page(n);
-        if (p[0] != page_type::kTableDefinition) {
-            throw Error("page " + std::to_string(n) + " is not a table definition (page type " +
-                        std::to_string(p[0]) + ")");
-        }
-        if (def.pages_.empty()) {
-            def.bytes_.assign(p, p + kPageSize);
-        } else {
-            def.bytes_.insert(def.bytes_.end(), p + tdef::kContinuationHeader, p + kPageSize);
-        }
-        def.pages_.push_back(n);
-        const uint32_t next = le32(p + tdef::kNextPage);
-        if (next == 0) break;
-        n = next;
-    }
-    // The stored length counts the joined stream; the pages hold at least that
-    // in well-formed files. Garbage after it is not part of the definition.
-    const uint32_t length = le32(def.bytes_.data() + tdef::kLength);
-    if (length < tdef::kVariablePart) {
-        throw Error(def.what() + " is malformed: its length " + std::to_string(length) + " is too small");
-    }
-    if (length < def.bytes_.size()) def.bytes_.resize(length);
+    def.bytes_ = std::move(chain.bytes);
+    def.pages_ = std::move(chain.pages);
     def.parse();
     return def;
 }

@@ -7,11 +7,6 @@
 
 namespace tolvane::jet::write {
 
-inline constexpr std::size_t kDataHeader = data_page::kRowTable;
-inline constexpr std::size_t kMaxRowsPerPage = data_page::kMaxRows;
-inline constexpr std::uint16_t kSlotDeleted = data_page::kDeleted;
-inline constexpr std::uint16_t kSlotOverflow = data_page::kOverflow;
-inline constexpr std::uint16_t kSlotOffsetMask = data_page::kOffsetMask;
 
 struct RowSpan {
     std::size_t start = 0;
@@ -19,8 +14,8 @@ struct RowSpan {
     std::uint16_t flags = 0;
 };
 
-inline std::size_t slotCount(const std::uint8_t* page) { return getU16(page + data_page::kRowCount); }
-inline std::size_t freeSpace(const std::uint8_t* page) { return getU16(page + data_page::kFreeSpace); }
+inline std::size_t slotCount(const std::uint8_t* page) { return le16(page + data_page::kRowCount); }
+inline std::size_t freeSpace(const std::uint8_t* page) { return le16(page + data_page::kFreeSpace); }
 
 // Bounds of row `row` of data page `number` (slot i ends where slot i-1
 // begins, slot 0 at the page end); a deleted slot may have length 0. Raises
@@ -31,7 +26,7 @@ RowSpan rowSpan(const std::uint8_t* page, std::uint32_t number, std::size_t row)
 std::size_t realFreeSpace(const std::uint8_t* page);
 
 // A fresh data page owned by the table whose definition starts at `tdefPage`
-// (0 for a page of usage-map rows, kLongValueOwner for long values).
+// (0 for a page of usage-map rows, data_page::kLongValueOwner for long values).
 void initDataPage(std::uint8_t* page, std::uint32_t tdefPage);
 // As initDataPage(), for a page already all zeros (a page just appended).
 void initZeroedDataPage(std::uint8_t* page, std::uint32_t tdefPage);

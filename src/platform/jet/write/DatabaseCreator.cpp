@@ -6,7 +6,7 @@
 #include "platform/jet/write/IndexTree.h"
 #include "platform/jet/write/RowCodec.h"
 #include "platform/jet/write/SystemObjects.h"
-#include "platform/jet/write/Text.h"
+#include "platform/jet/format/Text.h"
 
 #include <algorithm>
 #include <set>
@@ -18,7 +18,7 @@ namespace {
 // Page numbers of the layout (Access's for pages 0-23).
 enum : std::uint32_t {
     kGlobalMapPage = 1,
-    kCatalogTdef = 2, kAcesTdef = 3, kQueriesTdef = 4, kRelationshipsTdef = 5,
+    kCatalogDefinitionPage = 2, kAcesTdef = 3, kQueriesTdef = 4, kRelationshipsTdef = 5,
     kSystemMapsPage = 6,
     kCatalogDataPage = 14,
     kAccessObjectsTdef = 15, kAccessObjectsMapsPage = 16, kAccessObjectsFirstData = 17, kAccessObjectsIndex = 20,
@@ -27,9 +27,7 @@ enum : std::uint32_t {
     kHashTdef = 24, kHashMapsPage = 25, kHashPrimaryKeyRoot = 26, kHashIdRoot = 27,
 };
 
-constexpr std::uint32_t kTablesContainer = 0x0F000001;
 constexpr std::uint32_t kAccessObjectsColumnLength = 3992;
-constexpr std::uint32_t kLongValueOwner = 0x4C41564C;  // "LVAL"
 constexpr std::uint32_t kFullAccess = 0xFFEFF;         // mask Access gives a new table per container SID
 // When Hash was made: 2026-01-01 00:00, a fixed date so that the bytes never change.
 constexpr double kHashCreated = 46023.0;
@@ -70,12 +68,12 @@ Bytes longValueHeader(const LongValue& v, const std::vector<std::vector<Bytes>>&
     Bytes h(12, 0);
     if (v.kind == LongValue::Kind::Inline) {
         if (v.data.size() > 64) throw Error("Inline long value too long");
-        putU32(h.data(), static_cast<std::uint32_t>(v.data.size()) | 0x80000000u);
+        putLe32(h.data(), static_cast<std::uint32_t>(v.data.size()) | 0x80000000u);
         appendBytes(h, v.data);
     } else {
         const Bytes& body = lvalPages.at(v.page - kFirstLongValuePage).at(v.row);
-        putU32(h.data(), static_cast<std::uint32_t>(body.size()) | 0x40000000u);
-        putU32(h.data() + 4, rowPointer(v.page, v.row));
+        putLe32(h.data(), static_cast<std::uint32_t>(body.size()) | 0x40000000u);
+        putLe32(h.data() + 4, makeRowPointer(v.page, v.row));
     }
     return h;
 }
@@ -85,29 +83,29 @@ Bytes textColumnProperties(const std::string& column) {
     const std::vector<std::string> names = {"Required", "AllowZeroLength", "UnicodeCompression"};
     Bytes list;
     for (const auto& n : names) {
-        const Bytes u = utf8ToUcs2(n);
-        appendU16(list, static_cast<std::uint32_t>(u.size()));
+        const Bytes u = encodeUcs2(n);
+        appendLe16(list, static_cast<std::uint32_t>(u.size()));
         appendBytes(list, u);
     }
     Bytes blob{'M', 'R', '2', 0};
-    appendU32(blob, static_cast<std::uint32_t>(6 + list.size()));
-    appendU16(blob, 0x0080);
+    appendLe32(blob, static_cast<std::uint32_t>(6 + list.size()));
+    appendLe16(blob, 0x0080);
     appendBytes(blob, list);
-    const Bytes columnName = utf8ToUcs2(column);
+    const Bytes columnName = encodeUcs2(column);
     Bytes records;
     const std::uint8_t values[3] = {0x00, 0x01, 0x01};  // not required, zero length allowed, compressed
     for (std::uint32_t i = 0; i < 3; ++i) {
-        appendU16(records, 9);
+        appendLe16(records, 9);
         appendU8(records, 1);     // set through the table design (DDL)
-        appendU8(records, kBoolean);
-        appendU16(records, i);
-        appendU16(records, 1);
+        appendU8(records, uint8_t(ColumnType::Boolean));
+        appendLe16(records, i);
+        appendLe16(records, 1);
         appendU8(records, values[i]);
     }
-    appendU32(blob, static_cast<std::uint32_t>(6 + 6 + columnName.size() + records.size()));
-    appendU16(blob, 0x0001);
-    appendU32(blob, static_cast<std::uint32_t>(6 + columnName.size()));
-    appendU16(blob, static_cast<std::uint32_t>(columnName.size()));
+    appendLe32(blob, static_cast<std::uint32_t>(6 + 6 + columnName.size() + records.size()));
+    appendLe16(blob, 0x0001);
+    appendLe32(blob, static_cast<std::uint32_t>(6 + columnName.size()));
+    appendLe16(blob, static_cast<std::uint32_t>(columnName.size()));
     appendBytes(blob, columnName);
     appendBytes(blob, records);
     return blob;
@@ -117,33 +115,33 @@ TableSpec hashTable() {
     TableSpec t;
     t.tableType = 0x4E;
     t.maxColumns = 2;
-    t.ownedMap = rowPointer(kHashMapsPage, 0);
-    t.freeMap = rowPointer(kHashMapsPage, 1);
+    t.ownedMap = makeRowPointer(kHashMapsPage, 0);
+    t.freeMap = makeRowPointer(kHashMapsPage, 1);
     ColumnSpec id;
     id.name = "ID";
-    id.type = kLong;
+    id.type = uint8_t(ColumnType::LongInteger);
     id.number = 0;
     id.position = 0;
-    id.flags = kColumnFixed | kColumnUpdatable | kColumnAutoNumber;
+    id.flags = column_flag::kFixed | column_flag::kUpdatable | column_flag::kAutoNumber;
     id.length = 4;
     ColumnSpec hash;
     hash.name = "SerialHash";
-    hash.type = kText;
+    hash.type = uint8_t(ColumnType::Text);
     hash.number = 1;
     hash.position = 1;
-    hash.flags = kColumnUpdatable;
-    hash.extraFlags = kColumnCompressedUnicode;
+    hash.flags = column_flag::kUpdatable;
+    hash.extraFlags = column_flag::kExtraCompressed;
     hash.length = 510;
     t.columns = {id, hash};
     RealIndexSpec pk;
     pk.columns = {{0, true}};
-    pk.usageMap = rowPointer(kHashMapsPage, 2);
+    pk.usageMap = makeRowPointer(kHashMapsPage, 2);
     pk.rootPage = kHashPrimaryKeyRoot;
-    pk.flags = kIndexModern | kIndexUnique | kIndexRequired;
+    pk.flags = index_flag::kJet4 | index_flag::kUnique | index_flag::kRequired;
     RealIndexSpec plain = pk;
-    plain.usageMap = rowPointer(kHashMapsPage, 3);
+    plain.usageMap = makeRowPointer(kHashMapsPage, 3);
     plain.rootPage = kHashIdRoot;
-    plain.flags = kIndexModern;
+    plain.flags = index_flag::kJet4;
     t.realIndexes = {pk, plain};
     LogicalIndexSpec pkName;
     pkName.name = "PrimaryKey";
@@ -201,25 +199,25 @@ Bytes build(bool withHash) {
             if (r.name == "MSysDb") owner = r.owner;
         lval[1].push_back(textColumnProperties("SerialHash"));
         const std::uint32_t propRow = static_cast<std::uint32_t>(lval[1].size() - 1);
-        catalog.emplace_back(kHashTdef, kTablesContainer, "Hash", 1, kHashCreated, kHashCreated, "", 0,
+        catalog.emplace_back(kHashTdef, catalog::kTablesContainerId, "Hash", 1, kHashCreated, kHashCreated, "", 0,
                              LongValue::onPage(kFirstLongValuePage + 1, propRow), LongValue{});
         catalog.back().owner = owner;
         std::vector<AccessControlRow> granted;
         for (const auto& a : aces)
-            if (a.objectId == kTablesContainer && a.accessMask == kFullAccess) granted.emplace_back(kHashTdef, a.sid, kFullAccess, false);
+            if (a.objectId == catalog::kTablesContainerId && a.accessMask == kFullAccess) granted.emplace_back(kHashTdef, a.sid, kFullAccess, false);
         aces.insert(aces.end(), granted.begin(), granted.end());
     }
 
     // MSysObjects rows and their two indexes.
     TableSpec catalogSpec = catalogTable();
     Bytes& catalogPage = pages[kCatalogDataPage];
-    initDataPage(catalogPage.data(), kCatalogTdef);
+    initDataPage(catalogPage.data(), kCatalogDefinitionPage);
     std::vector<Entry> byParentName, byId;
     for (const auto& r : catalog) {
         RowValues v(catalogSpec.maxColumns);
         v[0] = encodeLong(static_cast<std::int32_t>(r.id));
         v[1] = encodeLong(static_cast<std::int32_t>(r.parentId));
-        v[2] = utf8ToUcs2(r.name);
+        v[2] = encodeUcs2(r.name);
         v[3] = encodeShort(r.type);
         v[4] = encodeDouble(r.dateCreate);
         v[5] = encodeDouble(r.dateUpdate);
@@ -229,7 +227,7 @@ Bytes build(bool withHash) {
         if (r.lvExtra.kind != LongValue::Kind::Null) v[16] = longValueHeader(r.lvExtra, lval);
         const Bytes row = encodeRow(catalogSpec, v);
         if (!rowFits(catalogPage.data(), row.size())) throw Error("The system catalog does not fit its page");
-        const std::uint32_t at = rowPointer(kCatalogDataPage, static_cast<std::uint32_t>(addRow(catalogPage.data(), row.data(), row.size())));
+        const std::uint32_t at = makeRowPointer(kCatalogDataPage, static_cast<std::uint32_t>(addRow(catalogPage.data(), row.data(), row.size())));
         Bytes key = longKey(static_cast<std::int32_t>(r.parentId));
         appendBytes(key, textKey(r.name));
         byParentName.push_back({key, at});
@@ -238,9 +236,9 @@ Bytes build(bool withHash) {
     catalogSpec.rowCount = static_cast<std::uint32_t>(catalog.size());
     catalogSpec.realIndexes[0].uniqueCount = distinctKeys(byParentName);
     catalogSpec.realIndexes[1].uniqueCount = distinctKeys(byId);
-    pages[catalogSpec.realIndexes[0].rootPage] = leafPage(byParentName, kCatalogTdef);
-    pages[catalogSpec.realIndexes[1].rootPage] = leafPage(byId, kCatalogTdef);
-    placeDefinition(pages, catalogSpec, kCatalogTdef);
+    pages[catalogSpec.realIndexes[0].rootPage] = leafPage(byParentName, kCatalogDefinitionPage);
+    pages[catalogSpec.realIndexes[1].rootPage] = leafPage(byId, kCatalogDefinitionPage);
+    placeDefinition(pages, catalogSpec, kCatalogDefinitionPage);
 
     // MSysACEs.
     TableSpec aceSpec = accessControlTable();
@@ -255,7 +253,7 @@ Bytes build(bool withHash) {
         v[3] = Bytes{static_cast<std::uint8_t>(a.inheritable ? 1 : 0)};
         const Bytes row = encodeRow(aceSpec, v);
         if (!rowFits(acePage.data(), row.size())) throw Error("The permission table does not fit its page");
-        const std::uint32_t at = rowPointer(kAcesDataPage, static_cast<std::uint32_t>(addRow(acePage.data(), row.data(), row.size())));
+        const std::uint32_t at = makeRowPointer(kAcesDataPage, static_cast<std::uint32_t>(addRow(acePage.data(), row.data(), row.size())));
         byObject.push_back({longKey(static_cast<std::int32_t>(a.objectId)), at});
     }
     aceSpec.rowCount = static_cast<std::uint32_t>(aces.size());
@@ -283,7 +281,7 @@ Bytes build(bool withHash) {
         v[0] = data;
         v[1] = encodeLong(r.id);
         const Bytes row = encodeRow(aoSpec, v);
-        const std::uint32_t at = rowPointer(aoPage, static_cast<std::uint32_t>(addRow(page.data(), row.data(), row.size())));
+        const std::uint32_t at = makeRowPointer(aoPage, static_cast<std::uint32_t>(addRow(page.data(), row.data(), row.size())));
         byAoId.push_back({longKey(r.id), at});
         aoPages.push_back(aoPage++);
     }
@@ -297,7 +295,7 @@ Bytes build(bool withHash) {
     // Long values.
     for (std::size_t i = 0; i < lval.size(); ++i) {
         Bytes& page = pages[kFirstLongValuePage + i];
-        initDataPage(page.data(), kLongValueOwner);
+        initDataPage(page.data(), data_page::kLongValueOwner);
         for (const auto& body : lval[i]) {
             if (!rowFits(page.data(), body.size())) throw Error("Long values do not fit their page");
             addRow(page.data(), body.data(), body.size());

@@ -1,31 +1,17 @@
 #include "platform/jet/write/DatabaseWriter.h"
 
 #include "platform/Error.h"
+#include "platform/jet/format/Catalog.h"
 #include "platform/jet/write/DataPage.h"
 #include "platform/jet/write/HeaderPage.h"
 #include "platform/jet/write/OpenCheck.h"
-#include "platform/jet/write/Text.h"
+#include "platform/jet/format/Text.h"
 
 #include <algorithm>
 
 namespace tolvane::jet {
 
 using namespace write;
-
-namespace {
-
-constexpr std::uint32_t kCatalogTdef = 2;
-constexpr std::uint32_t kTablesContainer = 0x0F000001;
-
-// Folds ASCII letters only, the same in every locale; the other bytes of a
-// UTF-8 name stay as they are.
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-}  // namespace
 
 DatabaseWriter::DatabaseWriter(const std::filesystem::path& path) : path_(path) {}
 
@@ -46,23 +32,32 @@ DatabaseWriter::~DatabaseWriter() {
     }
 }
 
-std::vector<DatabaseWriter::CatalogEntry> DatabaseWriter::userTables() {
+std::vector<CatalogEntry> DatabaseWriter::userTables() {
     if (!isOpen()) throw Error("The database \"" + path_.string() + "\" is closed");
-    TableWriter catalog(*store_, *maps_, "MSysObjects", kCatalogTdef);
+    TableWriter catalog(*store_, *maps_, "MSysObjects", kCatalogDefinitionPage);
+    const TableSpec& t = catalog.definition();
+    const auto number = [&](const char* name) -> std::size_t {
+        const ColumnSpec* c = t.column(name);
+        if (!c) throw Error(std::string("the system catalog has no usable column ") + name);
+        return c->number;
+    };
+    const std::size_t id = number("Id"), parent = number("ParentId"), type = number("Type"), flags = number("Flags");
     std::vector<CatalogEntry> out;
-    catalog.forEachRow([&](RowLocation, const RowValues& row) {
-        const TableSpec& t = catalog.definition();
-        const ColumnSpec* id = t.column("Id");
-        const ColumnSpec* parent = t.column("ParentId");
-        const ColumnSpec* type = t.column("Type");
-        const ColumnSpec* flags = t.column("Flags");
-        if (!id || !parent || !type || !row[type->number] || !row[id->number]) return;
-        const int objectType = static_cast<std::int16_t>(getU16(row[type->number]->data()));
-        const std::uint32_t objectFlags = flags && row[flags->number] ? getU32(row[flags->number]->data()) : 0;
-        const std::uint32_t parentId = row[parent->number] ? getU32(row[parent->number]->data()) : 0;
-        if ((objectType & 0x7F) != 1 || (objectFlags & 0x80000002u) || parentId != kTablesContainer) return;
+    catalog.forEachRow([&](RowLocation at, const RowValues& row) {
+        const auto value = [&](std::size_t column, std::size_t width) -> const std::uint8_t* {
+            return column < row.size() && row[column] && row[column]->size() >= width ? row[column]->data() : nullptr;
+        };
+        CatalogEntry e;
+        const std::uint8_t *vId = value(id, 4), *vType = value(type, 2), *vParent = value(parent, 4), *vFlags = value(flags, 4);
         const auto name = catalog.textOf(row, "Name");
-        if (name) out.push_back({*name, getU32(row[id->number]->data()) & 0x00FFFFFFu});
+        if (!vId || !vType || !name) return;
+        e.id = static_cast<std::int32_t>(le32(vId));
+        e.parentId = vParent ? static_cast<std::int32_t>(le32(vParent)) : 0;
+        e.name = *name;
+        e.type = static_cast<std::int16_t>(le16(vType));
+        e.flags = vFlags ? le32(vFlags) : 0;
+        e.location = at;
+        if (e.isUserTable()) out.push_back(std::move(e));
     });
     return out;
 }
@@ -76,23 +71,23 @@ std::vector<std::string> DatabaseWriter::tableNames() {
 TableWriter& DatabaseWriter::table(const std::string& name) {
     // Statements name the same table row after row.
     if (lastTable_ && name == lastName_) return *lastTable_;
-    const std::string key = lower(name);
-    auto it = tables_.find(key);
-    if (it == tables_.end()) {
-        for (const auto& e : userTables()) {
-            if (lower(e.name) != key) continue;
-            auto t = std::make_unique<TableWriter>(*store_, *maps_, e.name, e.tdefPage);
-            t->setCommitter([this] { commit(); });
-            it = tables_.emplace(key, std::move(t)).first;
-            break;
-        }
-    }
-    if (it != tables_.end()) {
+    if (const auto open = tables_.find(name); open != tables_.end()) {
         lastName_ = name;
-        lastTable_ = it->second.get();
+        lastTable_ = open->second.get();
         return *lastTable_;
     }
-    throw Error("The database \"" + path_.string() + "\" has no table " + name);
+    const std::vector<CatalogEntry> tables = userTables();
+    const CatalogEntry* e = findTable(tables, name);
+    if (!e) throw Error("The database \"" + path_.string() + "\" has no table " + name);
+    auto it = tables_.find(e->name);
+    if (it == tables_.end()) {
+        auto t = std::make_unique<TableWriter>(*store_, *maps_, e->name, e->definitionPage());
+        t->setCommitter([this] { commit(); });
+        it = tables_.emplace(e->name, std::move(t)).first;
+    }
+    lastName_ = name;
+    lastTable_ = it->second.get();
+    return *lastTable_;
 }
 
 void DatabaseWriter::commit() {

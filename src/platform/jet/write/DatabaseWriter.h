@@ -26,6 +26,7 @@
 //  - Pages are only ever appended; an index page emptied by a delete is
 //    marked free in the global map and left where it is.
 #include "platform/jet/RowLocation.h"
+#include "platform/jet/format/Catalog.h"
 #include "platform/jet/file/File.h"
 #include "platform/jet/write/IndexTree.h"
 #include "platform/jet/write/RowCodec.h"
@@ -93,9 +94,9 @@ private:
     std::optional<write::RowLayout> layout_;  // worked out at the first insert
     // Buffers an insert reuses from row to row instead of allocating anew.
     struct RowScratch {
-        std::vector<write::Bytes> values;      // by column number
+        std::vector<Bytes> values;      // by column number
         std::vector<write::ValueView> views;   // by column number, into values
-        std::vector<write::Bytes> keys;        // by real index
+        std::vector<Bytes> keys;        // by real index
         std::vector<std::uint8_t> hasKey, newKey;
         std::vector<std::pair<std::string, const write::ColumnSpec*>> named;  // names of the last row's values
         std::vector<std::vector<const write::ColumnSpec*>> indexColumns;      // by real index, then index column
@@ -132,10 +133,6 @@ public:
 
 private:
     explicit DatabaseWriter(const std::filesystem::path& path);
-    struct CatalogEntry {
-        std::string name;
-        std::uint32_t tdefPage;
-    };
     std::vector<CatalogEntry> userTables();
 
     std::filesystem::path path_;

@@ -1,7 +1,7 @@
 #include "platform/jet/write/IndexTree.h"
 
 #include "platform/Error.h"
-#include "platform/jet/write/Text.h"
+#include "platform/jet/format/Text.h"
 
 #include <algorithm>
 
@@ -9,9 +9,6 @@ namespace tolvane::jet::write {
 
 namespace {
 
-constexpr std::size_t kEntriesStart = index_page::kEntries;
-constexpr std::size_t kBitmapStart = index_page::kEntryBitmap;
-constexpr std::size_t kMaxEntryBytes = index_page::kMaxEntryBytes;  // 3616
 
 }  // namespace
 
@@ -57,9 +54,9 @@ bool fits(IndexNode& n) {
         n.plainBytes = encodedSize(n, 0);
         n.sizeKnown = true;
     }
-    if (n.plainBytes <= kMaxEntryBytes) return true;
+    if (n.plainBytes <= index_page::kMaxEntryBytes) return true;
     const std::size_t saved = n.entries.empty() ? 0 : sharedPrefix(n) * (n.entries.size() - 1);
-    return n.plainBytes - saved <= kMaxEntryBytes;
+    return n.plainBytes - saved <= index_page::kMaxEntryBytes;
 }
 
 }  // namespace
@@ -67,7 +64,7 @@ bool fits(IndexNode& n) {
 Bytes longKey(std::int32_t v, bool ascending) {
     Bytes k(5);
     k[0] = ascending ? 0x7F : 0x80;
-    putBE32(&k[1], static_cast<std::uint32_t>(v) ^ 0x80000000u);
+    putBe32(&k[1], static_cast<std::uint32_t>(v) ^ 0x80000000u);
     if (!ascending)
         for (std::size_t i = 1; i < 5; ++i) k[i] = static_cast<std::uint8_t>(~k[i]);
     return k;
@@ -102,27 +99,27 @@ IndexNode& IndexNodeCache::get(std::uint32_t page) {
         throw Error("index page " + std::to_string(page) + " is malformed: " + why);
     };
     if (p[0] != 0x03 && p[0] != 0x04) throw Error("page " + std::to_string(page) + " is not an index page");
-    if (getU32(p + 4) != tdefPage_) malformed("it belongs to another table");
+    if (le32(p + 4) != tdefPage_) malformed("it belongs to another table");
     const std::uint32_t pages = store_.pageCount();
     IndexNode n;
     n.page = page;
     n.leaf = p[0] == 0x04;
-    n.prev = getU32(p + 12);
-    n.next = getU32(p + 16);
-    n.tail = getU32(p + 20);
-    const std::size_t prefix = getU16(p + 24);
+    n.prev = le32(p + 12);
+    n.next = le32(p + 16);
+    n.tail = le32(p + 20);
+    const std::size_t prefix = le16(p + 24);
     n.unknown26 = p[26];
     if (n.prev >= pages || n.next >= pages || n.tail >= pages || n.prev == page || n.next == page || n.tail == page)
         malformed("it links to a page outside the file or to itself");
-    for (std::size_t bit = kMaxEntryBytes + 1; bit < 8 * (kEntriesStart - kBitmapStart); ++bit)
-        if (p[kBitmapStart + bit / 8] >> (bit % 8) & 1) malformed("an entry ends past the page");
+    for (std::size_t bit = index_page::kMaxEntryBytes + 1; bit < 8 * (index_page::kEntries - index_page::kEntryBitmap); ++bit)
+        if (p[index_page::kEntryBitmap + bit / 8] >> (bit % 8) & 1) malformed("an entry ends past the page");
     Bytes first;
     std::size_t start = 0;
-    for (std::size_t bit = 1; bit <= kMaxEntryBytes; ++bit) {
-        if (!(p[kBitmapStart + bit / 8] >> (bit % 8) & 1)) continue;
+    for (std::size_t bit = 1; bit <= index_page::kMaxEntryBytes; ++bit) {
+        if (!(p[index_page::kEntryBitmap + bit / 8] >> (bit % 8) & 1)) continue;
         Bytes raw;
         if (!n.entries.empty()) raw.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(prefix));
-        raw.insert(raw.end(), p + kEntriesStart + start, p + kEntriesStart + bit);
+        raw.insert(raw.end(), p + index_page::kEntries + start, p + index_page::kEntries + bit);
         if (n.entries.empty()) first = raw;
         const std::size_t tailBytes = n.leaf ? 4 : 8;
         if (raw.size() < tailBytes) malformed("an entry of " + std::to_string(raw.size()) + " bytes is too short");
@@ -130,10 +127,10 @@ IndexNode& IndexNodeCache::get(std::uint32_t page) {
         IndexEntry e;
         const std::size_t keyLength = raw.size() - tailBytes;
         e.key.assign(raw.data(), raw.data() + keyLength);
-        e.row = getBE24(&raw[keyLength]) << 8 | raw[keyLength + 3];
+        e.row = be24(&raw[keyLength]) << 8 | raw[keyLength + 3];
         if ((e.row >> 8) == 0 || (e.row >> 8) >= pages) malformed("an entry names a row on page " + std::to_string(e.row >> 8));
         if (!n.leaf) {
-            e.child = getBE32(&raw[keyLength + 4]);
+            e.child = be32(&raw[keyLength + 4]);
             if (e.child == 0 || e.child >= pages || e.child == page) malformed("an entry names child page " + std::to_string(e.child));
         }
         if (!n.entries.empty() && compare(n.entries.back().key, n.entries.back().row, e.key, e.row) >= 0)
@@ -189,31 +186,31 @@ void IndexNodeCache::flush() {
 
 void encodeIndexPage(const IndexNode& n, std::uint32_t tdefPage, std::uint8_t* p) {
     std::size_t prefix = 0;
-    if (encodedSize(n, 0) > kMaxEntryBytes) prefix = sharedPrefix(n);
+    if (encodedSize(n, 0) > index_page::kMaxEntryBytes) prefix = sharedPrefix(n);
     const std::size_t size = encodedSize(n, prefix);
-    if (size > kMaxEntryBytes) throw Error("Index page overflow");
+    if (size > index_page::kMaxEntryBytes) throw Error("Index page overflow");
     std::memset(p, 0, kPageSize);
     p[0] = n.leaf ? 0x04 : 0x03;
     p[1] = 0x01;
-    putU16(p + 2, static_cast<std::uint32_t>(kMaxEntryBytes - size));
-    putU32(p + 4, tdefPage);
-    putU32(p + 12, n.prev);
-    putU32(p + 16, n.next);
-    putU32(p + 20, n.leaf ? 0 : n.tail);
-    putU16(p + 24, static_cast<std::uint32_t>(prefix));
+    putLe16(p + 2, static_cast<std::uint32_t>(index_page::kMaxEntryBytes - size));
+    putLe32(p + 4, tdefPage);
+    putLe32(p + 12, n.prev);
+    putLe32(p + 16, n.next);
+    putLe32(p + 20, n.leaf ? 0 : n.tail);
+    putLe16(p + 24, static_cast<std::uint32_t>(prefix));
     p[26] = n.unknown26;
     std::size_t at = 0;
     for (std::size_t i = 0; i < n.entries.size(); ++i) {
         const IndexEntry& e = n.entries[i];
         const std::size_t skip = i == 0 ? 0 : prefix;
-        std::uint8_t* out = p + kEntriesStart + at;
+        std::uint8_t* out = p + index_page::kEntries + at;
         std::memcpy(out, e.key.data() + skip, e.key.size() - skip);
         out += e.key.size() - skip;
-        putBE24(out, e.row >> 8);
+        putBe24(out, e.row >> 8);
         out[3] = static_cast<std::uint8_t>(e.row);
-        if (!n.leaf) putBE32(out + 4, e.child);
+        if (!n.leaf) putBe32(out + 4, e.child);
         at += entrySize(e, n.leaf) - skip;
-        p[kBitmapStart + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
+        p[index_page::kEntryBitmap + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
     }
 }
 
@@ -333,12 +330,12 @@ void IndexTree::insert(const Bytes& key, std::uint32_t row) {
         // What fits() would say once the entry is in: the plain size, or
         // that less the prefix the first key shares with this last one.
         const auto fitsWithEntry = [&] {
-            if (plain <= kMaxEntryBytes) return true;
+            if (plain <= index_page::kMaxEntryBytes) return true;
             if (leaf.entries.empty()) return false;
             const KeyBytes& first = leaf.entries.front().key;
             std::size_t p = 0;
             while (p < first.size() && p < key.size() && first[p] == key[p]) ++p;
-            return plain - p * leaf.entries.size() <= kMaxEntryBytes;
+            return plain - p * leaf.entries.size() <= index_page::kMaxEntryBytes;
         };
         if (leaf.leaf && leaf.next == 0 && leaf.sizeKnown && fitsWithEntry()) {
             leaf.entries.push_back(IndexEntry{key, row, 0});

@@ -1,6 +1,7 @@
 #include "platform/jet/write/RowCodec.h"
 
 #include "platform/Error.h"
+#include "platform/jet/format/StoredRow.h"
 
 #include <bit>
 
@@ -8,13 +9,13 @@ namespace tolvane::jet::write {
 
 Bytes encodeLong(std::int32_t v) {
     Bytes b(4);
-    putU32(b.data(), static_cast<std::uint32_t>(v));
+    putLe32(b.data(), static_cast<std::uint32_t>(v));
     return b;
 }
 
 Bytes encodeShort(std::int16_t v) {
     Bytes b(2);
-    putU16(b.data(), static_cast<std::uint16_t>(v));
+    putLe16(b.data(), static_cast<std::uint16_t>(v));
     return b;
 }
 
@@ -60,7 +61,7 @@ std::size_t encodedRowLength(const TableSpec& t, const RowLayout& layout, const 
     const std::size_t varCount = layout.byVarIndex.size();
     const std::size_t tableBytes = varCount > 0 ? 2 * varCount + 4 : 0;
     const std::size_t length = 2 + layout.fixedLength + varBytes + tableBytes + (layout.columnCount + 7) / 8;
-    if (length > kMaxRowLength) throw Error("Row too long for a data page");
+    if (length > data_page::kMaxRowLength) throw Error("Row too long for a data page");
     return length;
 }
 
@@ -76,7 +77,7 @@ void writeRow(const TableSpec& t, const RowLayout& layout, const ValueView* valu
     std::memset(out, 0, fixedEnd);
     std::uint8_t* mask = out + length - maskLength;
     std::memset(mask, 0, maskLength);
-    putU16(out, static_cast<std::uint32_t>(columnCount));
+    putLe16(out, static_cast<std::uint32_t>(columnCount));
     for (const auto& c : t.columns) {
         const ValueView& v = values[c.number];
         if (c.boolean()) {
@@ -92,50 +93,31 @@ void writeRow(const TableSpec& t, const RowLayout& layout, const ValueView* valu
         std::size_t at = fixedEnd;
         std::uint8_t* table = out + fixedEnd + varBytes + 2 * varCount;  // offset of column 0 goes here
         for (std::size_t i = 0; i < varCount; ++i) {
-            putU16(table - 2 * i, static_cast<std::uint32_t>(at));
+            putLe16(table - 2 * i, static_cast<std::uint32_t>(at));
             const ColumnSpec* c = layout.byVarIndex[i];
             if (c && values[c->number].present) {
                 std::memcpy(out + at, values[c->number].data, values[c->number].size);
                 at += values[c->number].size;
             }
         }
-        putU16(out + at, static_cast<std::uint32_t>(at));  // end of data
-        putU16(table + 2, static_cast<std::uint32_t>(varCount));
+        putLe16(out + at, static_cast<std::uint32_t>(at));  // end of data
+        putLe16(table + 2, static_cast<std::uint32_t>(varCount));
     }
 }
 
-RowValues decodeRow(const TableSpec& t, const std::uint8_t* row, std::size_t length) {
-    if (length < 2) throw Error("Damaged row");
-    const std::size_t rowColumns = getU16(row);
-    const std::size_t maskLength = (rowColumns + 7) / 8;
-    if (maskLength > length) throw Error("Damaged row");
-    const std::uint8_t* mask = row + length - maskLength;
-    std::size_t varCount = 0;
-    if (t.variableColumnCount() > 0) {
-        if (length < maskLength + 2) throw Error("Damaged row");
-        varCount = getU16(row + length - maskLength - 2);
-    }
-    RowValues out(std::max<std::size_t>(t.maxColumns, rowColumns));
+RowValues decodeRow(const TableSpec& t, const std::uint8_t* row, std::size_t length, RowLocation where) {
+    const StoredRow stored(row, length, t.variableColumnCount() > 0, where);
+    RowValues out(std::max<std::size_t>(t.maxColumns, stored.columnCount()));
     for (const auto& c : t.columns) {
-        if (c.number >= rowColumns) continue;
-        const bool bit = mask[c.number / 8] >> (c.number % 8) & 1;
+        if (c.number >= stored.columnCount()) continue;  // the row predates the column
+        const bool bit = stored.present(c.number);
         if (c.boolean()) {
             out[c.number] = Bytes{static_cast<std::uint8_t>(bit ? 1 : 0)};
             continue;
         }
         if (!bit) continue;
-        if (c.fixed()) {
-            if (2u + c.fixedOffset + c.length > length) throw Error("Damaged row");
-            out[c.number] = Bytes(row + 2 + c.fixedOffset, row + 2 + c.fixedOffset + c.length);
-        } else {
-            if (c.varIndex >= varCount) continue;
-            const std::size_t table = length - maskLength - 2;
-            if (table < 2 * (static_cast<std::size_t>(c.varIndex) + 2)) throw Error("Damaged row");
-            const std::size_t start = getU16(row + table - 2 * (c.varIndex + 1));
-            const std::size_t end = getU16(row + table - 2 * (c.varIndex + 2));
-            if (start > end || end > length) throw Error("Damaged row");
-            out[c.number] = Bytes(row + start, row + end);
-        }
+        const auto [p, n] = c.fixed() ? stored.fixed(c.fixedOffset, c.length, c.name) : stored.variable(c.varIndex, c.name);
+        if (p) out[c.number] = Bytes(p, p + n);
     }
     return out;
 }

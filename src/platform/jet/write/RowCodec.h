@@ -3,6 +3,7 @@
 // end-of-data offset, the variable-offset table (last column first), the
 // variable count and the null mask (1 = value present; for Yes/No columns the
 // bit is the value itself).
+#include "platform/jet/RowLocation.h"
 #include "platform/jet/write/TableSpec.h"
 
 #include <optional>
@@ -13,7 +14,6 @@ namespace tolvane::jet::write {
 // holds one byte, 0 or 1.
 using RowValues = std::vector<std::optional<Bytes>>;
 
-inline constexpr std::size_t kMaxRowLength = 4060;
 
 Bytes encodeRow(const TableSpec& table, const RowValues& values);
 
@@ -41,7 +41,9 @@ RowLayout rowLayout(const TableSpec& table);
 // many bytes at `out`, which cannot fail.
 std::size_t encodedRowLength(const TableSpec& table, const RowLayout& layout, const ValueView* values);
 void writeRow(const TableSpec& table, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length);
-RowValues decodeRow(const TableSpec& table, const std::uint8_t* row, std::size_t length);
+// The stored values of a row, through the format layer's checked layout
+// (StoredRow); `where` names the row in errors.
+RowValues decodeRow(const TableSpec& table, const std::uint8_t* row, std::size_t length, RowLocation where);
 
 // Value encodings for the fixed types.
 Bytes encodeLong(std::int32_t v);

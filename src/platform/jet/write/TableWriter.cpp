@@ -1,7 +1,8 @@
 #include "platform/Error.h"
+#include "platform/jet/format/DefinitionChain.h"
 #include "platform/jet/write/DataPage.h"
 #include "platform/jet/write/DatabaseWriter.h"
-#include "platform/jet/write/Text.h"
+#include "platform/jet/format/Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,21 +18,14 @@ namespace {
 // for each index a split at every level plus a new root level.
 constexpr std::uint32_t kPagesPerInsertReserve = 32;
 
+// The definition through the format layer's chain reader; the writer also
+// needs every byte the stored length promises.
 Bytes readDefinition(PageStore& store, std::uint32_t tdefPage) {
-    Bytes def;
-    std::uint32_t page = tdefPage;
-    for (int n = 0; page != 0; ++n) {
-        if (n > 64) throw Error("Damaged table definition");
-        const std::uint8_t* p = store.read(page);
-        if (p[0] != 0x02) throw Error("Page " + std::to_string(page) + " is not a table definition");
-        if (n == 0) def.assign(p, p + kPageSize);
-        else def.insert(def.end(), p + 8, p + kPageSize);
-        page = getU32(p + 4);
-    }
-    const std::size_t length = getU32(&def[8]);
-    if (length < 63 || length > def.size()) throw Error("Damaged table definition");
-    def.resize(length);
-    return def;
+    DefinitionChain chain = readDefinitionChain(tdefPage, [&](std::uint32_t n) { return store.read(n); });
+    if (chain.bytes.size() < chain.storedLength)
+        throw Error("table definition at page " + std::to_string(tdefPage) + " is malformed: its length " +
+                    std::to_string(chain.storedLength) + " runs past its pages");
+    return std::move(chain.bytes);
 }
 
 std::int64_t parseInteger(const std::string& text, const std::string& column) {
@@ -61,7 +55,7 @@ TableWriter::TableWriter(PageStore& store, UsageMaps& maps, std::string name, st
         insertPage_ = free.back();
 }
 
-bool TableWriter::isTablePage(const std::uint8_t* page) const { return page[0] == 0x01 && getU32(page + 4) == tdefPage_; }
+bool TableWriter::isTablePage(const std::uint8_t* page) const { return page[0] == 0x01 && le32(page + 4) == tdefPage_; }
 
 namespace {
 
@@ -98,29 +92,29 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
             s.named[k] = {name, c};
         }
         if (s.views[c->number].present) throw Error("Column " + c->name + " is given twice");
-        if (c->flags & kColumnAutoNumber) throw Error("Column " + c->name + " is filled by the database");
+        if (c->flags & column_flag::kAutoNumber) throw Error("Column " + c->name + " is filled by the database");
         Bytes& out = s.values[c->number];
-        switch (c->type) {
-        case kText: {
-            if (encodeTextValueInto(out, text, c->extraFlags & kColumnCompressedUnicode) > c->length)
+        switch (c->columnType()) {
+        case ColumnType::Text: {
+            if (encodeTextInto(out, text, c->extraFlags & column_flag::kExtraCompressed) > c->length)
                 throw Error("The value is too long for column " + c->name);
             break;
         }
-        case kLong: {
+        case ColumnType::LongInteger: {
             const std::int64_t v = parseInteger(text, c->name);
             if (v < INT32_MIN || v > INT32_MAX) throw Error("The value is out of range for column " + c->name);
             out.resize(4);
-            putU32(out.data(), static_cast<std::uint32_t>(v));
+            putLe32(out.data(), static_cast<std::uint32_t>(v));
             break;
         }
-        case kInteger: {
+        case ColumnType::Integer: {
             const std::int64_t v = parseInteger(text, c->name);
             if (v < INT16_MIN || v > INT16_MAX) throw Error("The value is out of range for column " + c->name);
             out.resize(2);
-            putU16(out.data(), static_cast<std::uint16_t>(v));
+            putLe16(out.data(), static_cast<std::uint16_t>(v));
             break;
         }
-        case kByte: {
+        case ColumnType::Byte: {
             const std::int64_t v = parseInteger(text, c->name);
             if (v < 0 || v > 255) throw Error("The value is out of range for column " + c->name);
             out.assign(1, static_cast<std::uint8_t>(v));
@@ -134,13 +128,13 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
     }
     autoNumber = spec_.autoNumber;
     for (const auto& c : spec_.columns) {
-        if (c.type == kBoolean && !s.views[c.number].present) s.views[c.number] = {&kFalse, 1, true};
-        if ((c.flags & kColumnAutoNumber) && c.type == kLong) {
+        if (c.columnType() == ColumnType::Boolean && !s.views[c.number].present) s.views[c.number] = {&kFalse, 1, true};
+        if ((c.flags & column_flag::kAutoNumber) && c.columnType() == ColumnType::LongInteger) {
             if (autoNumber >= static_cast<std::uint32_t>(INT32_MAX)) throw Error("The AutoNumber of table " + name_ + " is used up");
             ++autoNumber;
             Bytes& out = s.values[c.number];
             out.resize(4);
-            putU32(out.data(), autoNumber);
+            putLe32(out.data(), autoNumber);
             s.views[c.number] = {out.data(), out.size(), true};
         }
     }
@@ -167,24 +161,24 @@ void TableWriter::indexKeys(const ValueView* row, std::size_t rowColumns) {
             const ColumnSpec& c = *s.indexColumns[i][j];
             const ValueView v = ic.column < rowColumns ? row[ic.column] : ValueView{};
             if (!v.present) {
-                if (ri.flags & (kIndexRequired)) throw Error("Column " + c.name + " must have a value (index)");
+                if (ri.flags & (index_flag::kRequired)) throw Error("Column " + c.name + " must have a value (index)");
                 key.push_back(ic.ascending ? 0x00 : 0xFF);
                 continue;
             }
             allNull = false;
-            if (c.type == kLong) {
-                const std::uint32_t biased = getU32(v.data) ^ 0x80000000u;
+            if (c.columnType() == ColumnType::LongInteger) {
+                const std::uint32_t biased = le32(v.data) ^ 0x80000000u;
                 std::uint8_t part[5] = {static_cast<std::uint8_t>(ic.ascending ? 0x7F : 0x80)};
-                putBE32(part + 1, ic.ascending ? biased : ~biased);
+                putBe32(part + 1, ic.ascending ? biased : ~biased);
                 key.insert(key.end(), part, part + 5);
-            } else if (c.type == kText) {
+            } else if (c.columnType() == ColumnType::Text) {
                 if (!ic.ascending) throw Error("Descending text indexes are not supported");
                 appendStoredTextKey(key, v.data, v.size);
             } else {
                 throw Error("Indexes on column " + c.name + " cannot be maintained by this engine");
             }
         }
-        s.hasKey[i] = !(allNull && (ri.flags & kIndexIgnoreNulls));
+        s.hasKey[i] = !(allNull && (ri.flags & index_flag::kIgnoreNulls));
     }
 }
 
@@ -211,7 +205,7 @@ RowLocation TableWriter::insertRow(const ColumnValues& values) {
     for (std::size_t i = 0; i < indexCount; ++i) {
         if (!s.hasKey[i]) continue;
         s.newKey[i] = !trees_[i].containsKey(s.keys[i]);
-        if (!s.newKey[i] && (spec_.realIndexes[i].flags & kIndexUnique))
+        if (!s.newKey[i] && (spec_.realIndexes[i].flags & index_flag::kUnique))
             throw Error("The row would duplicate a key of a unique index of table " + name_);
     }
     store_.reserve(kPagesPerInsertReserve);
@@ -236,7 +230,7 @@ RowLocation TableWriter::placeRow(std::size_t rowLength, std::uint32_t autoNumbe
     const NewRow placed = addRowSpace(store_.write(page), rowLength);
     writeRow(spec_, *layout_, s.views.data(), placed.bytes, rowLength);
     const std::size_t slot = placed.row;
-    const std::uint32_t pointer = rowPointer(page, static_cast<std::uint32_t>(slot));
+    const std::uint32_t pointer = makeRowPointer(page, static_cast<std::uint32_t>(slot));
     for (std::size_t i = 0; i < indexCount; ++i) {
         if (!s.hasKey[i]) continue;
         trees_[i].insert(s.keys[i], pointer);
@@ -254,8 +248,8 @@ void TableWriter::forEachRow(const std::function<void(RowLocation, const RowValu
         if (!isTablePage(p)) {
             // Long values and index pages of the table may be listed too;
             // anything else means a scan would miss rows.
-            const bool longValues = p[0] == 0x01 && getU32(p + 4) == data_page::kLongValueOwner;
-            const bool indexPage = (p[0] == 0x03 || p[0] == 0x04) && getU32(p + 4) == tdefPage_;
+            const bool longValues = p[0] == 0x01 && le32(p + 4) == data_page::kLongValueOwner;
+            const bool indexPage = (p[0] == 0x03 || p[0] == 0x04) && le32(p + 4) == tdefPage_;
             if (longValues || indexPage) continue;
             throw Error("page " + std::to_string(page) + " in the owned-pages map of table " + name_ + " is not one of its pages");
         }
@@ -263,17 +257,17 @@ void TableWriter::forEachRow(const std::function<void(RowLocation, const RowValu
         for (std::size_t i = 0; i < n; ++i) {
             p = store_.read(page);
             const RowSpan s = rowSpan(p, page, i);
-            if (s.flags & kSlotDeleted) continue;
-            if (s.flags & kSlotOverflow) {
+            if (s.flags & data_page::kDeleted) continue;
+            if (s.flags & data_page::kOverflow) {
                 // Overflow pointer: the row lives elsewhere.
                 if (s.length < 4) throw Error("data page " + std::to_string(page) + " is malformed: row " + std::to_string(i) + " is a short overflow pointer");
-                const std::uint32_t target = getU32(p + s.start);
+                const std::uint32_t target = le32(p + s.start);
                 const std::uint8_t* q = store_.read(target >> 8);
                 const RowSpan t = rowSpan(q, target >> 8, target & 0xFF);
-                visit({page, static_cast<std::uint16_t>(i)}, decodeRow(spec_, q + t.start, t.length));
+                visit({page, static_cast<std::uint16_t>(i)}, decodeRow(spec_, q + t.start, t.length, {page, static_cast<std::uint16_t>(i)}));
                 continue;
             }
-            visit({page, static_cast<std::uint16_t>(i)}, decodeRow(spec_, p + s.start, s.length));
+            visit({page, static_cast<std::uint16_t>(i)}, decodeRow(spec_, p + s.start, s.length, {page, static_cast<std::uint16_t>(i)}));
         }
     }
 }
@@ -288,15 +282,15 @@ std::optional<std::string> TableWriter::textOf(const RowValues& row, const std::
     if (!c) throw Error("Table " + name_ + " has no column " + column);
     if (c->number >= row.size() || !row[c->number]) return std::nullopt;
     const Bytes& v = *row[c->number];
-    if (c->type == kText || c->type == kMemo) return decodeTextValue(v.data(), v.size());
-    if (c->type == kLong) return std::to_string(static_cast<std::int32_t>(getU32(v.data())));
+    if (c->columnType() == ColumnType::Text || c->columnType() == ColumnType::Memo) return decodeText(v.data(), v.size());
+    if (c->columnType() == ColumnType::LongInteger) return std::to_string(static_cast<std::int32_t>(le32(v.data())));
     throw Error("Column " + column + " is not text");
 }
 
 std::optional<RowLocation> TableWriter::findFirst(const std::string& column, const std::string& text) {
     const ColumnSpec* c = spec_.column(column);
     if (!c) throw Error("Table " + name_ + " has no column " + column);
-    const Bytes stored = c->type == kText ? encodeTextValue(text, c->extraFlags & kColumnCompressedUnicode) : Bytes{};
+    const Bytes stored = c->columnType() == ColumnType::Text ? encodeText(text, c->extraFlags & column_flag::kExtraCompressed) : Bytes{};
     std::optional<RowLocation> found;
     struct Stop {};
     try {
@@ -325,15 +319,15 @@ void TableWriter::deleteRow(RowLocation at) {
         throw Error("Page " + std::to_string(at.page) + " holds no rows of table " + name_);
     const std::uint8_t* p = store_.read(at.page);
     const RowSpan s = rowSpan(p, at.page, at.row);
-    if (s.flags & (kSlotDeleted | kSlotOverflow)) throw Error("That row of table " + name_ + " does not exist");
-    const RowValues row = decodeRow(spec_, p + s.start, s.length);
+    if (s.flags & (data_page::kDeleted | data_page::kOverflow)) throw Error("That row of table " + name_ + " does not exist");
+    const RowValues row = decodeRow(spec_, p + s.start, s.length, at);
     std::vector<ValueView> views(row.size());
     for (std::size_t i = 0; i < row.size(); ++i)
         if (row[i]) views[i] = {row[i]->data(), row[i]->size(), true};
     indexKeys(views.data(), views.size());
     std::vector<Bytes> keys = scratch_.keys;
     const std::vector<std::uint8_t> hasKey = scratch_.hasKey;
-    const std::uint32_t pointer = rowPointer(at.page, at.row);
+    const std::uint32_t pointer = makeRowPointer(at.page, at.row);
     // Every entry of the row is found before anything changes.
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!hasKey[i] || trees_[i].containsEntry(keys[i], pointer)) continue;
@@ -374,11 +368,11 @@ void TableWriter::flush() {
     nodes_.flush();
     if (!changed_) return;
     std::uint8_t* p = store_.write(tdefPage_);
-    putU32(p + kTdefRowCount, spec_.rowCount);
-    putU32(p + kTdefAutoNumber, spec_.autoNumber);
+    putLe32(p + tdef::kRowCount, spec_.rowCount);
+    putLe32(p + tdef::kAutoNumber, spec_.autoNumber);
     for (std::size_t i = 0; i < spec_.realIndexes.size(); ++i) {
-        putU32(p + kTdefIndexCounters + 12 * i, spec_.realIndexes[i].rowsCounter);
-        putU32(p + kTdefIndexCounters + 12 * i + 4, spec_.realIndexes[i].uniqueCount);
+        putLe32(p + tdef::kRealIndexCounters + 12 * i, spec_.realIndexes[i].rowsCounter);
+        putLe32(p + tdef::kRealIndexCounters + 12 * i + 4, spec_.realIndexes[i].uniqueCount);
     }
     changed_ = false;
 }

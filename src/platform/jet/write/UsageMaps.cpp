@@ -1,6 +1,7 @@
 #include "platform/jet/write/UsageMaps.h"
 
 #include "platform/Error.h"
+#include "platform/jet/format/UsageBitmap.h"
 #include "platform/jet/write/DataPage.h"
 
 #include <algorithm>
@@ -9,26 +10,15 @@ namespace tolvane::jet::write {
 
 namespace {
 
-constexpr std::size_t kInlineHeader = 5;
 constexpr std::size_t kStandardRow = 69;
 constexpr std::size_t kPage1Header = 18;  // 14-byte data header + two slots
-
-bool getBit(const std::uint8_t* bitmap, std::size_t i) { return bitmap[i / 8] >> (i % 8) & 1; }
-void setBit(std::uint8_t* bitmap, std::size_t i, bool on) {
-    if (on) bitmap[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
-    else bitmap[i / 8] &= static_cast<std::uint8_t>(~(1u << (i % 8)));
-}
-
-std::string mapName(std::uint32_t mapRow) {
-    return "usage map at page " + std::to_string(mapRow >> 8) + " row " + std::to_string(mapRow & 0xFF);
-}
 
 }  // namespace
 
 UsageMaps::Row UsageMaps::rowForWrite(std::uint32_t mapRow) {
-    std::uint8_t* page = store_.write(mapRow >> 8);
-    const RowSpan span = rowSpan(page, mapRow >> 8, mapRow & 0xFF);
-    if (span.length < kInlineHeader) throw Error(mapName(mapRow) + " is malformed: too short");
+    std::uint8_t* page = store_.write(rowPointerPage(mapRow));
+    const RowSpan span = rowSpan(page, rowPointerPage(mapRow), rowPointerRow(mapRow));
+    if (span.length < usage_map::kInlineBitmap) throw Error(usageMapName(mapRow) + " is malformed: too short");
     return {page + span.start, span.length};
 }
 
@@ -47,42 +37,28 @@ std::uint32_t UsageMaps::newMapPage(bool allFree) {
 }
 
 std::vector<std::uint32_t> UsageMaps::pages(std::uint32_t mapRow) {
-    const std::uint8_t* page = store_.read(mapRow >> 8);
-    const RowSpan span = rowSpan(page, mapRow >> 8, mapRow & 0xFF);
-    if (span.length < kInlineHeader) throw Error(mapName(mapRow) + " is malformed: too short");
-    const Bytes row(page + span.start, page + span.start + span.length);
+    const std::uint8_t* page = store_.read(rowPointerPage(mapRow));
+    const RowSpan span = rowSpan(page, rowPointerPage(mapRow), rowPointerRow(mapRow));
+    if (span.length < usage_map::kInlineBitmap) throw Error(usageMapName(mapRow) + " is malformed: too short");
+    const Bytes row(page + span.start, page + span.start + span.length);  // reading bitmap pages may evict its page
     std::vector<std::uint32_t> out;
-    if (row.empty()) return out;
-    if (row[0] == 0) {
-        const std::uint32_t start = getU32(&row[1]);
-        for (std::size_t i = 0; i < (row.size() - kInlineHeader) * 8; ++i)
-            if (getBit(&row[kInlineHeader], i)) out.push_back(start + static_cast<std::uint32_t>(i));
-    } else if (row[0] == 1) {
-        for (std::size_t j = 0; j < (row.size() - 1) / 4; ++j) {
-            const std::uint32_t mp = getU32(&row[1 + 4 * j]);
-            if (mp == 0) continue;
-            const std::uint8_t* bits = store_.read(mp);
-            if (bits[0] != 0x05)
-                throw Error(mapName(mapRow) + " names page " + std::to_string(mp) + ", which is not a usage bitmap page");
-            for (std::size_t i = 0; i < kPagesPerMapPage; ++i)
-                if (getBit(bits + 4, i)) out.push_back(static_cast<std::uint32_t>(j * kPagesPerMapPage + i));
-        }
-    } else {
-        throw Error(mapName(mapRow) + " has unknown type " + std::to_string(row[0]));
-    }
-    for (const std::uint32_t p : out)
-        if (p >= store_.pageCount())
-            throw Error(mapName(mapRow) + " names page " + std::to_string(p) + ", past the end of the file");
+    forEachUsageMapPage(
+        mapRow, row.data(), row.size(), [&](std::uint32_t mapPage) { return store_.read(mapPage); },
+        [&](std::uint64_t p) {
+            if (p >= store_.pageCount())
+                throw Error(usageMapName(mapRow) + " names page " + std::to_string(p) + ", past the end of the file");
+            out.push_back(static_cast<std::uint32_t>(p));
+        });
     return out;
 }
 
 void UsageMaps::add(std::uint32_t mapRow, std::uint32_t page) {
     Row r = rowForWrite(mapRow);
     if (r.bytes[0] == 0) {
-        const std::uint32_t start = getU32(r.bytes + 1);
-        const std::size_t capacity = (r.length - kInlineHeader) * 8;
+        const std::uint32_t start = le32(r.bytes + 1);
+        const std::size_t capacity = (r.length - usage_map::kInlineBitmap) * 8;
         if (page >= start && page - start < capacity) {
-            setBit(r.bytes + kInlineHeader, page - start, true);
+            setUsageBit(r.bytes + usage_map::kInlineBitmap, page - start, true);
             return;
         }
         std::vector<std::uint32_t> all = pages(mapRow);
@@ -92,8 +68,8 @@ void UsageMaps::add(std::uint32_t mapRow, std::uint32_t page) {
         r = rowForWrite(mapRow);
         if (*hi - newStart < capacity) {
             std::memset(r.bytes + 1, 0, r.length - 1);
-            putU32(r.bytes + 1, newStart);
-            for (std::uint32_t p : all) setBit(r.bytes + kInlineHeader, p - newStart, true);
+            putLe32(r.bytes + 1, newStart);
+            for (std::uint32_t p : all) setUsageBit(r.bytes + usage_map::kInlineBitmap, p - newStart, true);
             return;
         }
         // Too wide for one window: same row, reference form.
@@ -103,29 +79,29 @@ void UsageMaps::add(std::uint32_t mapRow, std::uint32_t page) {
         return;
     }
     if (r.bytes[0] != 1) throw Error("Unknown usage map type " + std::to_string(r.bytes[0]));
-    const std::size_t slot = page / kPagesPerMapPage;
+    const std::size_t slot = page / usage_map::kPagesPerBitmapPage;
     if (slot >= (r.length - 1) / 4) throw Error("Page " + std::to_string(page) + " lies beyond the reach of a usage map");
-    std::uint32_t mp = getU32(r.bytes + 1 + 4 * slot);
+    std::uint32_t mp = le32(r.bytes + 1 + 4 * slot);
     if (mp == 0) {
         mp = newMapPage(false);
         r = rowForWrite(mapRow);
-        putU32(r.bytes + 1 + 4 * slot, mp);
+        putLe32(r.bytes + 1 + 4 * slot, mp);
     }
-    setBit(store_.write(mp) + 4, page % kPagesPerMapPage, true);
+    setUsageBit(store_.write(mp) + 4, page % usage_map::kPagesPerBitmapPage, true);
 }
 
 void UsageMaps::remove(std::uint32_t mapRow, std::uint32_t page) {
     Row r = rowForWrite(mapRow);
     if (r.bytes[0] == 0) {
-        const std::uint32_t start = getU32(r.bytes + 1);
-        if (page >= start && page - start < (r.length - kInlineHeader) * 8)
-            setBit(r.bytes + kInlineHeader, page - start, false);
+        const std::uint32_t start = le32(r.bytes + 1);
+        if (page >= start && page - start < (r.length - usage_map::kInlineBitmap) * 8)
+            setUsageBit(r.bytes + usage_map::kInlineBitmap, page - start, false);
         return;
     }
-    const std::size_t slot = page / kPagesPerMapPage;
+    const std::size_t slot = page / usage_map::kPagesPerBitmapPage;
     if (slot >= (r.length - 1) / 4) return;
-    const std::uint32_t mp = getU32(r.bytes + 1 + 4 * slot);
-    if (mp != 0) setBit(store_.write(mp) + 4, page % kPagesPerMapPage, false);
+    const std::uint32_t mp = le32(r.bytes + 1 + 4 * slot);
+    if (mp != 0) setUsageBit(store_.write(mp) + 4, page % usage_map::kPagesPerBitmapPage, false);
 }
 
 std::uint32_t UsageMaps::allocatePage() {
@@ -140,33 +116,33 @@ void UsageMaps::freePage(std::uint32_t page) { setGlobal(page, true); }
 // bytes are kept as they are.
 void UsageMaps::setGlobal(std::uint32_t page, bool free) {
     for (;;) {
-        Row r = rowForWrite(rowPointer(1, 0));
+        Row r = rowForWrite(makeRowPointer(1, 0));
         if (r.bytes[0] == 0) {
-            const std::uint32_t start = getU32(r.bytes + 1);
-            const std::size_t capacity = (r.length - kInlineHeader) * 8;
+            const std::uint32_t start = le32(r.bytes + 1);
+            const std::size_t capacity = (r.length - usage_map::kInlineBitmap) * 8;
             if (page < start) return;  // before a moved window: not described
             if (page - start < capacity) {
-                setBit(r.bytes + kInlineHeader, page - start, free);
+                setUsageBit(r.bytes + usage_map::kInlineBitmap, page - start, free);
                 return;
             }
             const std::size_t wanted = ((page - start) / 32 + 1) * 4;
             const std::uint8_t* p1 = store_.read(1);
             const std::size_t row1 = rowSpan(p1, 1, 1).length;
-            if (kPage1Header + row1 + kInlineHeader + wanted <= kPageSize) rewriteGlobalInline(wanted);
+            if (kPage1Header + row1 + usage_map::kInlineBitmap + wanted <= kPageSize) rewriteGlobalInline(wanted);
             else convertGlobalToReference();
             continue;
         }
-        const std::size_t slot = page / kPagesPerMapPage;
+        const std::size_t slot = page / usage_map::kPagesPerBitmapPage;
         if (slot >= (r.length - 1) / 4) throw Error("The database has grown beyond its page map");
-        std::uint32_t mp = getU32(r.bytes + 1 + 4 * slot);
+        std::uint32_t mp = le32(r.bytes + 1 + 4 * slot);
         if (mp == 0) {
             mp = newMapPage(true);
-            r = rowForWrite(rowPointer(1, 0));
-            putU32(r.bytes + 1 + 4 * slot, mp);
+            r = rowForWrite(makeRowPointer(1, 0));
+            putLe32(r.bytes + 1 + 4 * slot, mp);
             setGlobal(mp, false);
             continue;
         }
-        setBit(store_.write(mp) + 4, page % kPagesPerMapPage, free);
+        setUsageBit(store_.write(mp) + 4, page % usage_map::kPagesPerBitmapPage, free);
         return;
     }
 }
@@ -176,12 +152,12 @@ void UsageMaps::rewriteGlobalInline(std::size_t bitmapBytes) {
     const RowSpan s0 = rowSpan(p1, 1, 0), s1 = rowSpan(p1, 1, 1);
     Bytes row0(p1 + s0.start, p1 + s0.start + s0.length);
     const Bytes row1(p1 + s1.start, p1 + s1.start + s1.length);
-    const std::size_t oldBits = (row0.size() - kInlineHeader) * 8;
-    row0.resize(kInlineHeader + bitmapBytes, 0);
-    for (std::size_t i = oldBits; i < bitmapBytes * 8; ++i) setBit(&row0[kInlineHeader], i, true);  // not yet in the file: free
-    std::memset(p1 + kDataHeader, 0, kPageSize - kDataHeader);
-    putU16(p1 + 12, 0);
-    putU16(p1 + 2, kPageSize - kDataHeader);
+    const std::size_t oldBits = (row0.size() - usage_map::kInlineBitmap) * 8;
+    row0.resize(usage_map::kInlineBitmap + bitmapBytes, 0);
+    for (std::size_t i = oldBits; i < bitmapBytes * 8; ++i) setUsageBit(&row0[usage_map::kInlineBitmap], i, true);  // not yet in the file: free
+    std::memset(p1 + data_page::kRowTable, 0, kPageSize - data_page::kRowTable);
+    putLe16(p1 + 12, 0);
+    putLe16(p1 + 2, kPageSize - data_page::kRowTable);
     addRow(p1, row0.data(), row0.size());
     addRow(p1, row1.data(), row1.size());
 }
@@ -191,20 +167,20 @@ void UsageMaps::convertGlobalToReference() {
     const RowSpan s0 = rowSpan(p1, 1, 0), s1 = rowSpan(p1, 1, 1);
     const Bytes old(p1 + s0.start, p1 + s0.start + s0.length);
     const Bytes row1(p1 + s1.start, p1 + s1.start + s1.length);
-    const std::uint32_t start = getU32(&old[1]);
+    const std::uint32_t start = le32(&old[1]);
     Bytes row0(kStandardRow, 0);
     row0[0] = 1;
-    std::memset(p1 + kDataHeader, 0, kPageSize - kDataHeader);
-    putU16(p1 + 12, 0);
-    putU16(p1 + 2, kPageSize - kDataHeader);
+    std::memset(p1 + data_page::kRowTable, 0, kPageSize - data_page::kRowTable);
+    putLe16(p1 + 12, 0);
+    putLe16(p1 + 2, kPageSize - data_page::kRowTable);
     addRow(p1, row0.data(), row0.size());
     addRow(p1, row1.data(), row1.size());
     // Every range up to the end of the file gets its bitmap page; the old
     // inline bits are carried over.
     const std::uint32_t filePages = store_.pageCount();
-    for (std::uint32_t first = 0; first < filePages; first += kPagesPerMapPage) setGlobal(first, first == 0 ? false : true);
+    for (std::uint32_t first = 0; first < filePages; first += usage_map::kPagesPerBitmapPage) setGlobal(first, first == 0 ? false : true);
     for (std::uint32_t p = 0; p < filePages; ++p) {
-        const bool wasFree = p >= start && p - start < (old.size() - kInlineHeader) * 8 && getBit(&old[kInlineHeader], p - start);
+        const bool wasFree = p >= start && p - start < (old.size() - usage_map::kInlineBitmap) * 8 && usageBit(&old[usage_map::kInlineBitmap], p - start);
         setGlobal(p, wasFree);
     }
 }

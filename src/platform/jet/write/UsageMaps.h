@@ -21,7 +21,6 @@
 
 namespace tolvane::jet::write {
 
-inline constexpr std::uint32_t kPagesPerMapPage = usage_map::kPagesPerBitmapPage;  // 32736
 
 class UsageMaps {
 public:

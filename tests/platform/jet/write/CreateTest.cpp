@@ -10,6 +10,7 @@
 
 using namespace tolvane;
 using namespace tolvane::jet::write;
+using namespace tolvane::jet;
 
 namespace {
 
@@ -25,7 +26,7 @@ Bytes page(const Bytes& file, std::size_t n) {
 
 Bytes definitionOf(const Bytes& file, std::size_t n) {
     Bytes p = page(file, n);
-    p.resize(getU32(&p[8]));
+    p.resize(le32(&p[8]));
     return p;
 }
 
@@ -65,19 +66,19 @@ TEST(CreateDatabase, RegistrationDatabaseHoldsAnEmptyHashTable) {
     const TableSpec t = parseTableDefinition(definitionOf(file, 24));
     ASSERT_EQ(t.columns.size(), 2u);
     EXPECT_EQ(t.columns[0].name, "ID");
-    EXPECT_EQ(t.columns[0].type, kLong);
-    EXPECT_EQ(t.columns[0].flags, kColumnFixed | kColumnUpdatable | kColumnAutoNumber);
+    EXPECT_EQ(t.columns[0].columnType(), ColumnType::LongInteger);
+    EXPECT_EQ(t.columns[0].flags, column_flag::kFixed | column_flag::kUpdatable | column_flag::kAutoNumber);
     EXPECT_EQ(t.columns[1].name, "SerialHash");
-    EXPECT_EQ(t.columns[1].type, kText);
+    EXPECT_EQ(t.columns[1].columnType(), ColumnType::Text);
     EXPECT_EQ(t.columns[1].length, 510);
-    EXPECT_EQ(t.columns[1].extraFlags, kColumnCompressedUnicode);
+    EXPECT_EQ(t.columns[1].extraFlags, column_flag::kExtraCompressed);
     EXPECT_EQ(t.columns[1].sortOrder, 0x409u);
     ASSERT_EQ(t.logicalIndexes.size(), 2u);
     EXPECT_EQ(t.logicalIndexes[0].name, "PrimaryKey");
     EXPECT_EQ(t.logicalIndexes[0].kind, 1);
     EXPECT_EQ(t.logicalIndexes[1].name, "ID");
-    EXPECT_EQ(t.realIndexes[0].flags, kIndexModern | kIndexUnique | kIndexRequired);
-    EXPECT_EQ(t.realIndexes[1].flags, kIndexModern);
+    EXPECT_EQ(t.realIndexes[0].flags, index_flag::kJet4 | index_flag::kUnique | index_flag::kRequired);
+    EXPECT_EQ(t.realIndexes[1].flags, index_flag::kJet4);
     EXPECT_EQ(t.autoNumber, 0u);
 }
 
@@ -100,9 +101,9 @@ TEST(TableDefinition, EncodingRoundTripsAccessDefinitions) {
     for (const auto& [file, tdef] : {std::pair{"test2V2000.mdb", 15u}, std::pair{"testV2000.mdb", 2u}}) {
         const Bytes db = fixture(file);
         Bytes def = page(db, tdef);
-        for (std::uint32_t next = getU32(&def[4]); next; next = getU32(&db[next * kPageSize + 4]))
+        for (std::uint32_t next = le32(&def[4]); next; next = le32(&db[next * kPageSize + 4]))
             def.insert(def.end(), db.begin() + next * kPageSize + 8, db.begin() + (next + 1) * kPageSize);
-        def.resize(getU32(&def[8]));
+        def.resize(le32(&def[8]));
         TableSpec t = parseTableDefinition(def);
         const Bytes again = encodeTableDefinition(t);
         ASSERT_EQ(again.size(), def.size()) << file;

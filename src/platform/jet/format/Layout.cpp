@@ -1,6 +1,4 @@
-#include "platform/jet/Format.h"
-
-#include <cstdio>
+#include "platform/jet/format/Layout.h"
 
 namespace tolvane::jet {
 
@@ -16,27 +14,5 @@ const uint8_t header::kMask[header::kMaskLength] = {
     0x60, 0x26, 0x5f, 0x95, 0xf8, 0xd0, 0x89, 0x24, 0x85, 0x67, 0xc6, 0x1f, 0x27, 0x44, 0xd2, 0xee,
     0xcf, 0x65, 0xed, 0xff, 0x07, 0xc7, 0x46, 0xa1, 0x78, 0x16, 0x0c, 0xed, 0xe9, 0x2d, 0x62, 0xd4,
 };
-
-std::string columnTypeName(uint8_t type) {
-    switch (static_cast<ColumnType>(type)) {
-        case ColumnType::Boolean: return "Yes/No";
-        case ColumnType::Byte: return "Byte";
-        case ColumnType::Integer: return "Integer";
-        case ColumnType::LongInteger: return "Long Integer";
-        case ColumnType::Currency: return "Currency";
-        case ColumnType::Single: return "Single";
-        case ColumnType::Double: return "Double";
-        case ColumnType::DateTime: return "Date/Time";
-        case ColumnType::Binary: return "Binary";
-        case ColumnType::Text: return "Text";
-        case ColumnType::Ole: return "OLE";
-        case ColumnType::Memo: return "Memo";
-        case ColumnType::Guid: return "Replication ID";
-        case ColumnType::Numeric: return "Numeric";
-    }
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "Type 0x%02X", type);
-    return buf;
-}
 
 }  // namespace tolvane::jet

@@ -1,0 +1,28 @@
+#pragma once
+// Column type codes of a Jet 4 table definition.
+#include <cstdint>
+#include <string>
+
+namespace tolvane::jet {
+
+// --- column types ---------------------------------------------------------
+enum class ColumnType : uint8_t {
+    Boolean = 0x01,
+    Byte = 0x02,
+    Integer = 0x03,
+    LongInteger = 0x04,
+    Currency = 0x05,
+    Single = 0x06,
+    Double = 0x07,
+    DateTime = 0x08,
+    Binary = 0x09,
+    Text = 0x0A,
+    Ole = 0x0B,
+    Memo = 0x0C,
+    Guid = 0x0F,
+    Numeric = 0x10,
+};
+// The name Access shows for a type ("Long Integer", "Yes/No"); unknown codes as "Type 0xNN".
+std::string columnTypeName(uint8_t type);
+
+}  // namespace tolvane::jet
