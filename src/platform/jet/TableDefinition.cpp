@@ -17,6 +17,14 @@ TableDefinition TableDefinition::read(Pager& pager, uint32_t firstPage) {
     return def;
 }
 
+TableDefinition TableDefinition::parse(std::vector<uint8_t> bytes, uint32_t firstPage) {
+    TableDefinition def;
+    def.bytes_ = std::move(bytes);
+    def.pages_ = {firstPage};
+    def.parse();
+    return def;
+}
+
 std::string TableDefinition::what() const { return "table definition at page " + std::to_string(pages_.front()); }
 
 void TableDefinition::parse() {

@@ -87,6 +87,9 @@ public:
     // Reads the definition that starts on `firstPage`. Throws Error naming the
     // page when it is not a table definition or is malformed.
     static TableDefinition read(Pager& pager, uint32_t firstPage);
+    // Parses definition bytes already joined (the writer's page cache reads
+    // the chain); `firstPage` names the definition in errors.
+    static TableDefinition parse(std::vector<uint8_t> bytes, uint32_t firstPage);
 
     uint32_t firstPage() const { return pages_.front(); }
     const std::vector<uint32_t>& pages() const { return pages_; }

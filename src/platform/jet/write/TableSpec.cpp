@@ -1,6 +1,8 @@
 #include "platform/jet/write/TableSpec.h"
+#include "platform/jet/format/Text.h"
 
 #include "platform/Error.h"
+#include "platform/jet/TableDefinition.h"
 
 #include <algorithm>
 
@@ -35,28 +37,10 @@ std::size_t TableSpec::fixedAreaLength() const {
 namespace {
 
 void appendName(Bytes& b, const std::string& name) {
-    const Bytes ucs = utf8ToUcs2(name);
-    appendU16(b, static_cast<std::uint32_t>(ucs.size()));
+    const Bytes ucs = encodeUcs2(name);
+    appendLe16(b, static_cast<std::uint32_t>(ucs.size()));
     appendBytes(b, ucs);
 }
-
-struct Reader {
-    const Bytes& b;
-    std::size_t pos;
-    void need(std::size_t n) const {
-        if (pos + n > b.size()) throw Error("The table definition is truncated");
-    }
-    std::uint8_t u8() { need(1); return b[pos++]; }
-    std::uint16_t u16() { need(2); auto v = getU16(&b[pos]); pos += 2; return v; }
-    std::uint32_t u32() { need(4); auto v = getU32(&b[pos]); pos += 4; return v; }
-    std::string name() {
-        const std::uint16_t len = u16();
-        need(len);
-        std::string s = ucs2ToUtf8(&b[pos], len);
-        pos += len;
-        return s;
-    }
-};
 
 }  // namespace
 
@@ -64,149 +48,151 @@ Bytes encodeTableDefinition(const TableSpec& layout) {
     Bytes b(63, 0);
     b[0] = 0x02;
     b[1] = 0x01;
-    putU32(&b[12], kTableMagic);
-    putU32(&b[kTdefRowCount], layout.rowCount);
-    putU32(&b[kTdefAutoNumber], layout.autoNumber);
+    putLe32(&b[12], layout.word12);
+    putLe32(&b[tdef::kRowCount], layout.rowCount);
+    putLe32(&b[tdef::kAutoNumber], layout.autoNumber);
     std::memcpy(&b[24], layout.header24, 16);
     b[40] = layout.tableType;
-    putU16(&b[41], layout.maxColumns);
-    putU16(&b[43], static_cast<std::uint32_t>(layout.variableColumnCount()));
-    putU16(&b[45], static_cast<std::uint32_t>(layout.columns.size()));
-    putU32(&b[47], static_cast<std::uint32_t>(layout.logicalIndexes.size()));
-    putU32(&b[51], static_cast<std::uint32_t>(layout.realIndexes.size()));
-    putU32(&b[55], layout.ownedMap);
-    putU32(&b[59], layout.freeMap);
+    putLe16(&b[41], layout.maxColumns);
+    putLe16(&b[43], layout.varColumns ? *layout.varColumns : static_cast<std::uint16_t>(layout.variableColumnCount()));
+    putLe16(&b[45], static_cast<std::uint32_t>(layout.columns.size()));
+    putLe32(&b[47], static_cast<std::uint32_t>(layout.logicalIndexes.size()));
+    putLe32(&b[51], static_cast<std::uint32_t>(layout.realIndexes.size()));
+    putLe32(&b[55], layout.ownedMap);
+    putLe32(&b[59], layout.freeMap);
     for (const auto& ri : layout.realIndexes) {
-        appendU32(b, ri.rowsCounter);
-        appendU32(b, ri.uniqueCount);
-        appendU32(b, 0);
+        appendLe32(b, ri.rowsCounter);
+        appendLe32(b, ri.uniqueCount);
+        appendLe32(b, ri.counterWord2);
     }
     for (const auto& c : layout.columns) {
         appendU8(b, c.type);
-        appendU32(b, kTableMagic);
-        appendU16(b, c.number);
-        appendU16(b, c.varIndex);
-        appendU16(b, c.position);
-        appendU32(b, c.sortOrder);
+        appendLe32(b, c.word1);
+        appendLe16(b, c.number);
+        appendLe16(b, c.varIndex);
+        appendLe16(b, c.position);
+        appendLe32(b, c.sortOrder);
         appendU8(b, c.flags);
         appendU8(b, c.extraFlags);
-        appendU32(b, 0);
-        appendU16(b, c.fixedOffset);
-        appendU16(b, c.length);
+        appendLe32(b, c.word17);
+        appendLe16(b, c.fixedOffset);
+        appendLe16(b, c.length);
     }
     for (const auto& c : layout.columns) appendName(b, c.name);
     for (const auto& ri : layout.realIndexes) {
         if (ri.columns.size() > 10) throw Error("An index may cover at most 10 columns");
-        appendU32(b, kRealIndexMagic);
+        appendLe32(b, ri.word0);
         for (std::size_t i = 0; i < 10; ++i) {
             if (i < ri.columns.size()) {
-                appendU16(b, ri.columns[i].column);
-                appendU8(b, ri.columns[i].ascending ? 1 : 0);
+                appendLe16(b, ri.columns[i].column);
+                appendU8(b, ri.slotFlags ? (*ri.slotFlags)[i] : ri.columns[i].ascending ? 1 : 0);
             } else {
-                appendU16(b, 0xFFFF);
-                appendU8(b, ri.unusedSlotFlag);
+                appendLe16(b, 0xFFFF);
+                appendU8(b, ri.slotFlags ? (*ri.slotFlags)[i] : ri.unusedSlotFlag);
             }
         }
-        appendU32(b, ri.usageMap);
-        appendU32(b, ri.rootPage);
-        appendU32(b, ri.unknown42);
+        appendLe32(b, ri.usageMap);
+        appendLe32(b, ri.rootPage);
+        appendLe32(b, ri.unknown42);
         appendU8(b, ri.flags);
-        b.insert(b.end(), 5, 0);
+        b.insert(b.end(), ri.tail.begin(), ri.tail.end());
     }
     for (const auto& li : layout.logicalIndexes) {
-        appendU32(b, kTableMagic);
-        appendU32(b, li.number);
-        appendU32(b, li.realIndex);
-        appendU8(b, 0);
-        appendU32(b, 0xFFFFFFFF);
-        appendU32(b, 0);
+        appendLe32(b, li.word0);
+        appendLe32(b, li.number);
+        appendLe32(b, li.realIndex);
+        appendU8(b, li.relatedTableType);
+        appendLe32(b, li.relatedIndex);
+        appendLe32(b, li.relatedTablePage);
         appendU8(b, li.cascadeBytes[0]);
         appendU8(b, li.cascadeBytes[1]);
         appendU8(b, li.kind);
-        appendU32(b, 0);
+        appendLe32(b, li.word24);
     }
     for (const auto& li : layout.logicalIndexes) appendName(b, li.name);
     for (const auto& lv : layout.longValueMaps) {
-        appendU16(b, lv.column);
-        appendU32(b, lv.owned);
-        appendU32(b, lv.free);
+        appendLe16(b, lv.column);
+        appendLe32(b, lv.owned);
+        appendLe32(b, lv.free);
     }
-    appendU16(b, 0xFFFF);
-    putU32(&b[8], static_cast<std::uint32_t>(b.size()));
+    appendLe16(b, 0xFFFF);
+    putLe32(&b[8], static_cast<std::uint32_t>(b.size()));
     return b;
 }
 
-TableSpec parseTableDefinition(const Bytes& b) {
-    if (b.size() < 63 || b[0] != 0x02) throw Error("Not a table definition page");
+TableSpec parseTableDefinition(const Bytes& b, std::uint32_t firstPage) {
+    // The reader's checked parse, then the bytes it has no use for, which
+    // the writer keeps so that encoding gives the stored bytes again.
+    const TableDefinition d = TableDefinition::parse(b, firstPage);
     TableSpec t;
-    t.rowCount = getU32(&b[kTdefRowCount]);
-    t.autoNumber = getU32(&b[kTdefAutoNumber]);
+    t.rowCount = d.rowCount;
+    t.autoNumber = d.autoNumber;
+    t.word12 = le32(&b[12]);
     std::memcpy(t.header24, &b[24], 16);
-    t.tableType = b[40];
-    t.maxColumns = getU16(&b[41]);
-    const std::size_t columnCount = getU16(&b[45]);
-    const std::size_t logicalCount = getU32(&b[47]);
-    const std::size_t realCount = getU32(&b[51]);
-    if (logicalCount > 1000 || realCount > 1000) throw Error("The table definition is damaged");
-    t.ownedMap = getU32(&b[55]);
-    t.freeMap = getU32(&b[59]);
-    Reader r{b, 63};
-    t.realIndexes.resize(realCount);
-    for (auto& ri : t.realIndexes) {
-        ri.rowsCounter = r.u32();
-        ri.uniqueCount = r.u32();
-        r.u32();
-    }
-    t.columns.resize(columnCount);
-    for (auto& c : t.columns) {
-        c.type = r.u8();
-        r.u32();
-        c.number = r.u16();
-        c.varIndex = r.u16();
-        c.position = r.u16();
-        c.sortOrder = r.u32();
-        c.flags = r.u8();
-        c.extraFlags = r.u8();
-        r.u32();
-        c.fixedOffset = r.u16();
-        c.length = r.u16();
-    }
-    for (auto& c : t.columns) c.name = r.name();
-    for (auto& ri : t.realIndexes) {
-        r.u32();
-        for (int i = 0; i < 10; ++i) {
-            const std::uint16_t col = r.u16();
-            const std::uint8_t flag = r.u8();
-            if (col != 0xFFFF) ri.columns.push_back({col, flag != 0});
-            else ri.unusedSlotFlag = flag;
+    t.tableType = d.tableType;
+    t.maxColumns = d.maxColumns;
+    t.varColumns = d.varColumns;
+    t.ownedMap = d.ownedPagesMap;
+    t.freeMap = d.freeSpaceMap;
+    for (const IndexData& x : d.indexData) {
+        RealIndexSpec ri;
+        for (const auto& ic : x.columns) ri.columns.push_back({ic.columnNumber, ic.ascending});
+        ri.usageMap = x.usageMap;
+        ri.rootPage = x.rootPage;
+        ri.flags = x.flags;
+        ri.rowsCounter = le32(&b[x.counterOffset]);
+        ri.uniqueCount = x.uniqueEntries;
+        ri.counterWord2 = le32(&b[x.counterOffset + 8]);
+        const std::uint8_t* def = &b[x.definitionOffset];
+        ri.word0 = le32(def);
+        ri.slotFlags.emplace();
+        for (std::size_t i = 0; i < tdef::kIndexColumnSlots; ++i) {
+            const std::uint8_t* slot = def + tdef::kRealColumns + 3 * i;
+            (*ri.slotFlags)[i] = slot[2];
+            if (le16(slot) == 0xFFFF) ri.unusedSlotFlag = slot[2];
         }
-        ri.usageMap = r.u32();
-        ri.rootPage = r.u32();
-        ri.unknown42 = r.u32();
-        ri.flags = r.u8();
-        r.need(5);
-        r.pos += 5;
+        ri.unknown42 = le32(def + 42);
+        std::memcpy(ri.tail.data(), def + tdef::kRealFlags + 1, ri.tail.size());
+        t.realIndexes.push_back(std::move(ri));
     }
-    t.logicalIndexes.resize(logicalCount);
-    for (auto& li : t.logicalIndexes) {
-        r.u32();
-        li.number = r.u32();
-        li.realIndex = r.u32();
-        r.need(9);
-        r.pos += 9;
-        li.cascadeBytes[0] = r.u8();
-        li.cascadeBytes[1] = r.u8();
-        li.kind = r.u8();
-        r.u32();
+    // The reader sorts columns by number; the writer keeps descriptor order.
+    std::vector<const Column*> inOrder;
+    for (const Column& c : d.columns) inOrder.push_back(&c);
+    std::sort(inOrder.begin(), inOrder.end(), [](const Column* x, const Column* y) { return x->descriptorOffset < y->descriptorOffset; });
+    for (const Column* c : inOrder) {
+        const std::uint8_t* desc = &b[c->descriptorOffset];
+        ColumnSpec cs;
+        cs.name = c->name;
+        cs.type = c->type;
+        cs.number = c->number;
+        cs.varIndex = c->varIndex;
+        cs.position = le16(desc + 9);
+        cs.sortOrder = le32(desc + tdef::kColSortOrder);
+        cs.flags = c->flags;
+        cs.extraFlags = c->extraFlags;
+        cs.fixedOffset = c->fixedOffset;
+        cs.length = c->length;
+        cs.word1 = le32(desc + 1);
+        cs.word17 = le32(desc + 17);
+        t.columns.push_back(std::move(cs));
     }
-    for (auto& li : t.logicalIndexes) li.name = r.name();
-    while (r.pos + 2 <= b.size() && getU16(&b[r.pos]) != 0xFFFF) {
-        LongValueMaps lv;
-        lv.column = r.u16();
-        lv.owned = r.u32();
-        lv.free = r.u32();
-        t.longValueMaps.push_back(lv);
+    for (const Index& x : d.indexes) {
+        const std::uint8_t* def = &b[x.definitionOffset];
+        LogicalIndexSpec li;
+        li.name = x.name;
+        li.number = x.number;
+        li.realIndex = x.dataNumber;
+        li.word0 = le32(def);
+        li.relatedTableType = def[12];
+        li.relatedIndex = le32(def + 13);
+        li.relatedTablePage = le32(def + 17);
+        li.cascadeBytes[0] = def[21];
+        li.cascadeBytes[1] = def[22];
+        li.kind = x.indexType;
+        li.word24 = le32(def + 24);
+        t.logicalIndexes.push_back(std::move(li));
     }
+    for (const auto& lv : d.longValueMaps) t.longValueMaps.push_back({lv.columnNumber, lv.ownedPages, lv.freeSpace});
     return t;
 }
 
@@ -232,7 +218,7 @@ std::vector<Bytes> layoutTableDefinition(const Bytes& def, const std::vector<std
             std::memcpy(&page[8], &def[pos], n);
             pos += n;
         }
-        putU32(&page[4], i + 1 < pages.size() ? pages[i + 1] : 0);
+        putLe32(&page[4], i + 1 < pages.size() ? pages[i + 1] : 0);
         out.push_back(std::move(page));
     }
     std::size_t remaining = def.size();
@@ -240,7 +226,7 @@ std::vector<Bytes> layoutTableDefinition(const Bytes& def, const std::vector<std
         const std::size_t carried = std::min(remaining, i == 0 ? kPageSize : kPageSize - 8);
         remaining -= carried;
         const std::size_t used = (i == 0 ? carried : carried + 8) + 8;
-        putU16(&out[i][2], static_cast<std::uint32_t>(used >= kPageSize ? 0 : kPageSize - used));
+        putLe16(&out[i][2], static_cast<std::uint32_t>(used >= kPageSize ? 0 : kPageSize - used));
     }
     return out;
 }

@@ -1,34 +1,19 @@
 #pragma once
-// A table definition as the writer holds it: every field of the TDEF that the
-// writer produces or changes. encodeTableDefinition() turns it into the
-// definition bytes and parseTableDefinition() reads them back, so the two are
-// exact inverses for everything listed here.
+// A table definition as the writer holds it: the reader's model
+// (TableDefinition, whose checked parse it goes through) in descriptor order,
+// plus every byte the reader has no use for. encodeTableDefinition() turns it
+// into the definition bytes and parseTableDefinition() reads them back; the
+// two are exact inverses (encoding a parsed definition gives its bytes again
+// from offset 8 on; bytes 0..7 belong to the page).
+#include "platform/jet/Format.h"
 #include "platform/jet/write/Bytes.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tolvane::jet::write {
-
-enum ColumnType : std::uint8_t {
-    kBoolean = 0x01, kByte = 0x02, kInteger = 0x03, kLong = 0x04, kCurrency = 0x05, kSingle = 0x06,
-    kDouble = 0x07, kDateTime = 0x08, kBinary = 0x09, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C,
-    kGuid = 0x0F, kNumeric = 0x10, kFixedBinary = 0x11,
-};
-
-inline constexpr std::uint8_t kColumnFixed = 0x01;
-inline constexpr std::uint8_t kColumnUpdatable = 0x02;
-inline constexpr std::uint8_t kColumnAutoNumber = 0x04;
-inline constexpr std::uint8_t kColumnCompressedUnicode = 0x01;  // extra flags
-
-inline constexpr std::uint8_t kIndexUnique = 0x01;
-inline constexpr std::uint8_t kIndexIgnoreNulls = 0x02;
-inline constexpr std::uint8_t kIndexRequired = 0x08;
-inline constexpr std::uint8_t kIndexModern = 0x80;  // set on every index of a Jet 4 file
-
-inline constexpr std::uint32_t kTableMagic = 1625;
-inline constexpr std::uint32_t kRealIndexMagic = 1923;
 
 struct ColumnSpec {
     std::string name;
@@ -41,10 +26,13 @@ struct ColumnSpec {
     std::uint8_t extraFlags = 0;
     std::uint16_t fixedOffset = 0;
     std::uint16_t length = 0;
+    std::uint32_t word1 = tdef::kTableMagic;  // descriptor offsets 1..4, kept as stored
+    std::uint32_t word17 = 0;                 // descriptor offsets 17..20, kept as stored
 
-    bool fixed() const { return flags & kColumnFixed; }
-    bool boolean() const { return type == kBoolean; }
-    bool longValue() const { return type == kMemo || type == kOle; }
+    bool fixed() const { return flags & column_flag::kFixed; }
+    ColumnType columnType() const { return static_cast<ColumnType>(type); }
+    bool boolean() const { return columnType() == ColumnType::Boolean; }
+    bool longValue() const { return columnType() == ColumnType::Memo || columnType() == ColumnType::Ole; }
 };
 
 struct IndexColumn {
@@ -56,11 +44,18 @@ struct RealIndexSpec {
     std::vector<IndexColumn> columns;
     std::uint32_t usageMap = 0;  // row pointer of its owned-pages map
     std::uint32_t rootPage = 0;
-    std::uint8_t flags = kIndexModern;
+    std::uint8_t flags = index_flag::kJet4;
     std::uint32_t rowsCounter = 0;    // counter block word 0
     std::uint32_t uniqueCount = 0;    // counter block word 1
     std::uint32_t unknown42 = 0;
     std::uint8_t unusedSlotFlag = 0;  // flag byte written in unused column slots
+    std::uint32_t word0 = tdef::kRealIndexMagic;  // offsets 0..3, kept as stored
+    std::uint32_t counterWord2 = 0;   // counter block word 2, kept as stored
+    std::array<std::uint8_t, 5> tail{};  // offsets 47..51, kept as stored
+    // The flag byte of each of the 10 column slots as a file stored it
+    // (other writers leave anything in unused slots); without it the slots
+    // get 1/0 for ascending/descending and unusedSlotFlag.
+    std::optional<std::array<std::uint8_t, tdef::kIndexColumnSlots>> slotFlags;
 };
 
 struct LogicalIndexSpec {
@@ -69,6 +64,13 @@ struct LogicalIndexSpec {
     std::uint32_t realIndex = 0;
     std::uint8_t cascadeBytes[2] = {0, 0};  // offsets 21, 22
     std::uint8_t kind = 0;                  // 1 primary key, 2 foreign key, 0 other
+    // The fields of a foreign key (offsets 0..3 and 12..20) and offsets
+    // 24..27, kept as stored.
+    std::uint32_t word0 = tdef::kTableMagic;
+    std::uint8_t relatedTableType = 0;
+    std::uint32_t relatedIndex = 0xFFFFFFFF;
+    std::uint32_t relatedTablePage = 0;
+    std::uint32_t word24 = 0;
 };
 
 struct LongValueMaps {
@@ -80,9 +82,13 @@ struct LongValueMaps {
 struct TableSpec {
     std::uint32_t rowCount = 0;
     std::uint32_t autoNumber = 0;      // last value handed out
+    std::uint32_t word12 = tdef::kTableMagic;  // TDEF offsets 12..15, kept as stored
     std::uint8_t header24[16] = {1};   // TDEF offsets 24..39
     std::uint8_t tableType = 0x4E;     // 0x4E user, 0x53 system
     std::uint16_t maxColumns = 0;
+    // The variable-column count as a file stored it (some files count one
+    // more than their descriptors show); without it, the descriptors' count.
+    std::optional<std::uint16_t> varColumns;
     std::vector<ColumnSpec> columns;   // in descriptor order
     std::vector<RealIndexSpec> realIndexes;
     std::vector<LogicalIndexSpec> logicalIndexes;  // in stored order
@@ -97,12 +103,11 @@ struct TableSpec {
 };
 
 // Offsets inside the first TDEF page that change as rows come and go.
-inline constexpr std::size_t kTdefRowCount = 16;
-inline constexpr std::size_t kTdefAutoNumber = 20;
-inline constexpr std::size_t kTdefIndexCounters = 63;  // 12 bytes per real index
 
 Bytes encodeTableDefinition(const TableSpec& layout);  // the definition stream, 8-byte header included
-TableSpec parseTableDefinition(const Bytes& definition);
+// Through the reader's checked parse (TableDefinition::parse); `firstPage`
+// names the definition in errors.
+TableSpec parseTableDefinition(const Bytes& definition, std::uint32_t firstPage = 0);
 
 // Splits a definition into TDEF pages: the first page whole, each further page
 // carrying the next bytes from its offset 8. `pages` are the page numbers to

@@ -1,4 +1,5 @@
 #include "platform/Error.h"
+#include "platform/jet/format/Catalog.h"
 #include "platform/jet/format/DefinitionChain.h"
 #include "platform/jet/write/DataPage.h"
 #include "platform/jet/write/DatabaseWriter.h"
@@ -42,7 +43,7 @@ std::int64_t parseInteger(const std::string& text, const std::string& column) {
 
 TableWriter::TableWriter(PageStore& store, UsageMaps& maps, std::string name, std::uint32_t tdefPage)
     : store_(store), maps_(maps), name_(std::move(name)), tdefPage_(tdefPage),
-      spec_(parseTableDefinition(readDefinition(store, tdefPage))), nodes_(store, tdefPage) {
+      spec_(parseTableDefinition(readDefinition(store, tdefPage), tdefPage)), nodes_(store, tdefPage) {
     for (const auto& ri : spec_.realIndexes) {
         trees_.emplace_back(nodes_, maps_, ri.rootPage, ri.usageMap);
         for (const auto& ic : ri.columns)
@@ -58,15 +59,6 @@ TableWriter::TableWriter(PageStore& store, UsageMaps& maps, std::string name, st
 bool TableWriter::isTablePage(const std::uint8_t* page) const { return page[0] == 0x01 && le32(page + 4) == tdefPage_; }
 
 namespace {
-
-// Column names compare without regard to the case of ASCII letters.
-bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
-    const auto fold = [](char ch) {
-        const auto u = static_cast<unsigned char>(ch);
-        return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u | 0x20) : u;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
-}
 
 const std::uint8_t kFalse = 0;
 
@@ -86,7 +78,7 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
             c = s.named[k].second;
         } else {
             for (const auto& col : spec_.columns)
-                if (sameNameIgnoringCase(name, col.name)) c = &col;
+                if (sameIgnoringAsciiCase(name, col.name)) c = &col;  // names compare as the catalog's do
             if (!c) throw Error("Table " + name_ + " has no column " + name);
             if (s.named.size() <= k) s.named.resize(k + 1);
             s.named[k] = {name, c};
