@@ -1,12 +1,12 @@
 #include "platform/jet/write/DatabaseCreator.h"
 
 #include "platform/Error.h"
+#include "platform/jet/format/Text.h"
 #include "platform/jet/write/DataPage.h"
 #include "platform/jet/write/HeaderPage.h"
 #include "platform/jet/write/IndexTree.h"
 #include "platform/jet/write/RowCodec.h"
 #include "platform/jet/write/SystemObjects.h"
-#include "platform/jet/format/Text.h"
 
 #include <algorithm>
 #include <set>
@@ -111,20 +111,20 @@ Bytes textColumnProperties(const std::string& column) {
     return blob;
 }
 
-TableSpec hashTable() {
-    TableSpec t;
+TableDef hashTable() {
+    TableDef t;
     t.tableType = 0x4E;
     t.maxColumns = 2;
     t.ownedMap = makeRowPointer(kHashMapsPage, 0);
     t.freeMap = makeRowPointer(kHashMapsPage, 1);
-    ColumnSpec id;
+    ColumnDef id;
     id.name = "ID";
     id.type = uint8_t(ColumnType::LongInteger);
     id.number = 0;
     id.position = 0;
     id.flags = column_flag::kFixed | column_flag::kUpdatable | column_flag::kAutoNumber;
     id.length = 4;
-    ColumnSpec hash;
+    ColumnDef hash;
     hash.name = "SerialHash";
     hash.type = uint8_t(ColumnType::Text);
     hash.number = 1;
@@ -133,23 +133,23 @@ TableSpec hashTable() {
     hash.extraFlags = column_flag::kExtraCompressed;
     hash.length = 510;
     t.columns = {id, hash};
-    RealIndexSpec pk;
+    RealIndexDef pk;
     pk.columns = {{0, true}};
     pk.usageMap = makeRowPointer(kHashMapsPage, 2);
     pk.rootPage = kHashPrimaryKeyRoot;
     pk.flags = index_flag::kJet4 | index_flag::kUnique | index_flag::kRequired;
-    RealIndexSpec plain = pk;
+    RealIndexDef plain = pk;
     plain.usageMap = makeRowPointer(kHashMapsPage, 3);
     plain.rootPage = kHashIdRoot;
     plain.flags = index_flag::kJet4;
     t.realIndexes = {pk, plain};
-    LogicalIndexSpec pkName;
+    LogicalIndexDef pkName;
     pkName.name = "PrimaryKey";
     pkName.number = 0;
     pkName.realIndex = 0;
     pkName.kind = 1;
     pkName.cascadeBytes[0] = pkName.cascadeBytes[1] = 0x04;  // what Access writes for indexes that are no foreign keys
-    LogicalIndexSpec idName = pkName;
+    LogicalIndexDef idName = pkName;
     idName.name = "ID";
     idName.number = 1;
     idName.realIndex = 1;
@@ -180,7 +180,7 @@ std::uint32_t distinctKeys(const std::vector<Entry>& entries) {
     return static_cast<std::uint32_t>(keys.size());
 }
 
-void placeDefinition(std::vector<Bytes>& pages, const TableSpec& layout, std::uint32_t page) {
+void placeDefinition(std::vector<Bytes>& pages, const TableDef& layout, std::uint32_t page) {
     const Bytes def = encodeTableDefinition(layout);
     auto laid = layoutTableDefinition(def, {page});
     pages[page] = std::move(laid[0]);
@@ -209,12 +209,12 @@ Bytes build(bool withHash) {
     }
 
     // MSysObjects rows and their two indexes.
-    TableSpec catalogSpec = catalogTable();
+    TableDef catalogDef = catalogTable();
     Bytes& catalogPage = pages[kCatalogDataPage];
     initDataPage(catalogPage.data(), kCatalogDefinitionPage);
     std::vector<Entry> byParentName, byId;
     for (const auto& r : catalog) {
-        RowValues v(catalogSpec.maxColumns);
+        RowValues v(catalogDef.maxColumns);
         v[0] = encodeLong(static_cast<std::int32_t>(r.id));
         v[1] = encodeLong(static_cast<std::int32_t>(r.parentId));
         v[2] = encodeUcs2(r.name);
@@ -225,7 +225,7 @@ Bytes build(bool withHash) {
         v[7] = encodeLong(static_cast<std::int32_t>(r.flags));
         if (r.lvProp.kind != LongValue::Kind::Null) v[14] = longValueHeader(r.lvProp, lval);
         if (r.lvExtra.kind != LongValue::Kind::Null) v[16] = longValueHeader(r.lvExtra, lval);
-        const Bytes row = encodeRow(catalogSpec, v);
+        const Bytes row = encodeRow(catalogDef, v);
         if (!rowFits(catalogPage.data(), row.size())) throw Error("The system catalog does not fit its page");
         const std::uint32_t at = makeRowPointer(kCatalogDataPage, static_cast<std::uint32_t>(addRow(catalogPage.data(), row.data(), row.size())));
         Bytes key = longKey(static_cast<std::int32_t>(r.parentId));
@@ -233,33 +233,33 @@ Bytes build(bool withHash) {
         byParentName.push_back({key, at});
         byId.push_back({longKey(static_cast<std::int32_t>(r.id)), at});
     }
-    catalogSpec.rowCount = static_cast<std::uint32_t>(catalog.size());
-    catalogSpec.realIndexes[0].uniqueCount = distinctKeys(byParentName);
-    catalogSpec.realIndexes[1].uniqueCount = distinctKeys(byId);
-    pages[catalogSpec.realIndexes[0].rootPage] = leafPage(byParentName, kCatalogDefinitionPage);
-    pages[catalogSpec.realIndexes[1].rootPage] = leafPage(byId, kCatalogDefinitionPage);
-    placeDefinition(pages, catalogSpec, kCatalogDefinitionPage);
+    catalogDef.rowCount = static_cast<std::uint32_t>(catalog.size());
+    catalogDef.realIndexes[0].uniqueCount = distinctKeys(byParentName);
+    catalogDef.realIndexes[1].uniqueCount = distinctKeys(byId);
+    pages[catalogDef.realIndexes[0].rootPage] = leafPage(byParentName, kCatalogDefinitionPage);
+    pages[catalogDef.realIndexes[1].rootPage] = leafPage(byId, kCatalogDefinitionPage);
+    placeDefinition(pages, catalogDef, kCatalogDefinitionPage);
 
     // MSysACEs.
-    TableSpec aceSpec = accessControlTable();
+    TableDef aceDef = accessControlTable();
     Bytes& acePage = pages[kAcesDataPage];
     initDataPage(acePage.data(), kAcesTdef);
     std::vector<Entry> byObject;
     for (const auto& a : aces) {
-        RowValues v(aceSpec.maxColumns);
+        RowValues v(aceDef.maxColumns);
         v[0] = encodeLong(static_cast<std::int32_t>(a.objectId));
         v[1] = a.sid;
         v[2] = encodeLong(static_cast<std::int32_t>(a.accessMask));
         v[3] = Bytes{static_cast<std::uint8_t>(a.inheritable ? 1 : 0)};
-        const Bytes row = encodeRow(aceSpec, v);
+        const Bytes row = encodeRow(aceDef, v);
         if (!rowFits(acePage.data(), row.size())) throw Error("The permission table does not fit its page");
         const std::uint32_t at = makeRowPointer(kAcesDataPage, static_cast<std::uint32_t>(addRow(acePage.data(), row.data(), row.size())));
         byObject.push_back({longKey(static_cast<std::int32_t>(a.objectId)), at});
     }
-    aceSpec.rowCount = static_cast<std::uint32_t>(aces.size());
-    aceSpec.realIndexes[0].uniqueCount = distinctKeys(byObject);
-    pages[aceSpec.realIndexes[0].rootPage] = leafPage(byObject, kAcesTdef);
-    placeDefinition(pages, aceSpec, kAcesTdef);
+    aceDef.rowCount = static_cast<std::uint32_t>(aces.size());
+    aceDef.realIndexes[0].uniqueCount = distinctKeys(byObject);
+    pages[aceDef.realIndexes[0].rootPage] = leafPage(byObject, kAcesTdef);
+    placeDefinition(pages, aceDef, kAcesTdef);
 
     // MSysQueries and MSysRelationships: empty, each index an empty leaf.
     for (auto [layout, tdef] : {std::pair{queriesTable(), kQueriesTdef}, std::pair{relationshipsTable(), kRelationshipsTdef}}) {
@@ -268,28 +268,28 @@ Bytes build(bool withHash) {
     }
 
     // MSysAccessObjects: one row per page.
-    TableSpec aoSpec = accessObjectsTable();
+    TableDef aoDef = accessObjectsTable();
     std::vector<Entry> byAoId;
     std::vector<std::uint32_t> aoPages;
     std::uint32_t aoPage = kAccessObjectsFirstData;
     for (const auto& r : accessObjectRows()) {
         Bytes& page = pages[aoPage];
         initDataPage(page.data(), kAccessObjectsTdef);
-        RowValues v(aoSpec.maxColumns);
+        RowValues v(aoDef.maxColumns);
         Bytes data = r.data;
         data.resize(kAccessObjectsColumnLength, 0);
         v[0] = data;
         v[1] = encodeLong(r.id);
-        const Bytes row = encodeRow(aoSpec, v);
+        const Bytes row = encodeRow(aoDef, v);
         const std::uint32_t at = makeRowPointer(aoPage, static_cast<std::uint32_t>(addRow(page.data(), row.data(), row.size())));
         byAoId.push_back({longKey(r.id), at});
         aoPages.push_back(aoPage++);
     }
-    aoSpec.rowCount = static_cast<std::uint32_t>(byAoId.size());
-    aoSpec.realIndexes[0].rowsCounter = aoSpec.rowCount;
-    aoSpec.realIndexes[0].uniqueCount = distinctKeys(byAoId);
+    aoDef.rowCount = static_cast<std::uint32_t>(byAoId.size());
+    aoDef.realIndexes[0].rowsCounter = aoDef.rowCount;
+    aoDef.realIndexes[0].uniqueCount = distinctKeys(byAoId);
     pages[kAccessObjectsIndex] = leafPage(byAoId, kAccessObjectsTdef);
-    placeDefinition(pages, aoSpec, kAccessObjectsTdef);
+    placeDefinition(pages, aoDef, kAccessObjectsTdef);
     pages[kAccessObjectsMapsPage] = mapPage({aoPages, {}, {kAccessObjectsIndex}});
 
     // Long values.
@@ -304,7 +304,7 @@ Bytes build(bool withHash) {
     pages[kSystemMapsPage] = mapPage(systemMapRows());
 
     if (withHash) {
-        const TableSpec hash = hashTable();
+        const TableDef hash = hashTable();
         placeDefinition(pages, hash, kHashTdef);
         pages[kHashMapsPage] = mapPage({{}, {}, {kHashPrimaryKeyRoot}, {kHashIdRoot}});
         pages[kHashPrimaryKeyRoot] = leafPage({}, kHashTdef);

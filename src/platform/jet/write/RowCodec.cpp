@@ -26,7 +26,7 @@ Bytes encodeDouble(double v) {
     return b;
 }
 
-RowLayout rowLayout(const TableSpec& t) {
+RowLayout rowLayout(const TableDef& t) {
     RowLayout layout;
     layout.columnCount = t.maxColumns;
     layout.fixedLength = t.fixedAreaLength();
@@ -40,7 +40,7 @@ RowLayout rowLayout(const TableSpec& t) {
     return layout;
 }
 
-Bytes encodeRow(const TableSpec& t, const RowValues& values) {
+Bytes encodeRow(const TableDef& t, const RowValues& values) {
     if (values.size() != t.maxColumns) throw Error("Row has the wrong number of values");
     const RowLayout layout = rowLayout(t);
     std::vector<ValueView> views(values.size());
@@ -51,9 +51,9 @@ Bytes encodeRow(const TableSpec& t, const RowValues& values) {
     return row;
 }
 
-std::size_t encodedRowLength(const TableSpec& t, const RowLayout& layout, const ValueView* values) {
+std::size_t encodedRowLength(const TableDef& t, const RowLayout& layout, const ValueView* values) {
     std::size_t varBytes = 0;
-    for (const ColumnSpec* c : layout.byVarIndex)
+    for (const ColumnDef* c : layout.byVarIndex)
         if (c && values[c->number].present) varBytes += values[c->number].size;
     for (const auto& c : t.columns)
         if (!c.boolean() && c.fixed() && values[c.number].present && values[c.number].size > c.length)
@@ -65,7 +65,7 @@ std::size_t encodedRowLength(const TableSpec& t, const RowLayout& layout, const 
     return length;
 }
 
-void writeRow(const TableSpec& t, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length) {
+void writeRow(const TableDef& t, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length) {
     const std::size_t columnCount = layout.columnCount;
     const std::size_t varCount = layout.byVarIndex.size();
     const std::size_t maskLength = (columnCount + 7) / 8;
@@ -94,7 +94,7 @@ void writeRow(const TableSpec& t, const RowLayout& layout, const ValueView* valu
         std::uint8_t* table = out + fixedEnd + varBytes + 2 * varCount;  // offset of column 0 goes here
         for (std::size_t i = 0; i < varCount; ++i) {
             putLe16(table - 2 * i, static_cast<std::uint32_t>(at));
-            const ColumnSpec* c = layout.byVarIndex[i];
+            const ColumnDef* c = layout.byVarIndex[i];
             if (c && values[c->number].present) {
                 std::memcpy(out + at, values[c->number].data, values[c->number].size);
                 at += values[c->number].size;
@@ -105,7 +105,7 @@ void writeRow(const TableSpec& t, const RowLayout& layout, const ValueView* valu
     }
 }
 
-RowValues decodeRow(const TableSpec& t, const std::uint8_t* row, std::size_t length, RowLocation where) {
+RowValues decodeRow(const TableDef& t, const std::uint8_t* row, std::size_t length, RowLocation where) {
     const StoredRow stored(row, length, t.variableColumnCount() > 0, where);
     RowValues out(std::max<std::size_t>(t.maxColumns, stored.columnCount()));
     for (const auto& c : t.columns) {

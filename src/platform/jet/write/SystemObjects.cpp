@@ -33,10 +33,10 @@ AccessObjectRow::AccessObjectRow(std::int32_t i, const char* dataHex) : id(i), d
 
 namespace {
 
-ColumnSpec column(const char* name, std::uint8_t type, std::uint16_t number, std::uint16_t varIndex, std::uint16_t position,
+ColumnDef column(const char* name, std::uint8_t type, std::uint16_t number, std::uint16_t varIndex, std::uint16_t position,
                   std::uint32_t sortOrder, std::uint8_t flags, std::uint8_t extraFlags, std::uint16_t fixedOffset,
                   std::uint16_t length) {
-    ColumnSpec c;
+    ColumnDef c;
     c.name = name;
     c.type = type;
     c.number = number;
@@ -50,9 +50,9 @@ ColumnSpec column(const char* name, std::uint8_t type, std::uint16_t number, std
     return c;
 }
 
-RealIndexSpec realIndex(std::vector<IndexColumn> columns, std::uint32_t usageMap, std::uint32_t root, std::uint8_t flags,
+RealIndexDef realIndex(std::vector<IndexColumn> columns, std::uint32_t usageMap, std::uint32_t root, std::uint8_t flags,
                         std::uint32_t uniqueCount) {
-    RealIndexSpec r;
+    RealIndexDef r;
     r.columns = std::move(columns);
     r.usageMap = usageMap;
     r.rootPage = root;
@@ -61,9 +61,9 @@ RealIndexSpec realIndex(std::vector<IndexColumn> columns, std::uint32_t usageMap
     return r;
 }
 
-LogicalIndexSpec logicalIndex(const char* name, std::uint32_t number, std::uint32_t real, std::uint8_t c0, std::uint8_t c1,
+LogicalIndexDef logicalIndex(const char* name, std::uint32_t number, std::uint32_t real, std::uint8_t c0, std::uint8_t c1,
                               std::uint8_t kind) {
-    LogicalIndexSpec l;
+    LogicalIndexDef l;
     l.name = name;
     l.number = number;
     l.realIndex = real;
@@ -75,8 +75,8 @@ LogicalIndexSpec logicalIndex(const char* name, std::uint32_t number, std::uint3
 
 }  // namespace
 
-TableSpec catalogTable() {
-    TableSpec t;
+TableDef catalogTable() {
+    TableDef t;
     const std::uint8_t header24[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     std::memcpy(t.header24, header24, 16);
     t.tableType = 0x53;
@@ -116,8 +116,8 @@ TableSpec catalogTable() {
     return t;
 }
 
-TableSpec accessControlTable() {
-    TableSpec t;
+TableDef accessControlTable() {
+    TableDef t;
     const std::uint8_t header24[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     std::memcpy(t.header24, header24, 16);
     t.tableType = 0x53;
@@ -135,8 +135,8 @@ TableSpec accessControlTable() {
     return t;
 }
 
-TableSpec queriesTable() {
-    TableSpec t;
+TableDef queriesTable() {
+    TableDef t;
     const std::uint8_t header24[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     std::memcpy(t.header24, header24, 16);
     t.tableType = 0x53;
@@ -159,8 +159,8 @@ TableSpec queriesTable() {
     return t;
 }
 
-TableSpec relationshipsTable() {
-    TableSpec t;
+TableDef relationshipsTable() {
+    TableDef t;
     const std::uint8_t header24[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     std::memcpy(t.header24, header24, 16);
     t.tableType = 0x53;
@@ -186,8 +186,8 @@ TableSpec relationshipsTable() {
     return t;
 }
 
-TableSpec accessObjectsTable() {
-    TableSpec t;
+TableDef accessObjectsTable() {
+    TableDef t;
     const std::uint8_t header24[16] = {0x01, 0x00, 0x00, 0x00, 0x6c, 0x95, 0xce, 0x02, 0x00, 0x90, 0xcf, 0x02, 0x09, 0x00, 0x00, 0x00};
     std::memcpy(t.header24, header24, 16);
     t.tableType = 0x4e;

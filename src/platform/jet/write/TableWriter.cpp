@@ -1,9 +1,9 @@
 #include "platform/Error.h"
 #include "platform/jet/format/Catalog.h"
 #include "platform/jet/format/DefinitionChain.h"
+#include "platform/jet/format/Text.h"
 #include "platform/jet/write/DataPage.h"
 #include "platform/jet/write/DatabaseWriter.h"
-#include "platform/jet/format/Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,15 +43,15 @@ std::int64_t parseInteger(const std::string& text, const std::string& column) {
 
 TableWriter::TableWriter(PageStore& store, UsageMaps& maps, std::string name, std::uint32_t tdefPage)
     : store_(store), maps_(maps), name_(std::move(name)), tdefPage_(tdefPage),
-      spec_(parseTableDefinition(readDefinition(store, tdefPage), tdefPage)), nodes_(store, tdefPage) {
-    for (const auto& ri : spec_.realIndexes) {
+      def_(parseTableDefinition(readDefinition(store, tdefPage), tdefPage)), nodes_(store, tdefPage) {
+    for (const auto& ri : def_.realIndexes) {
         trees_.emplace_back(nodes_, maps_, ri.rootPage, ri.usageMap);
         for (const auto& ic : ri.columns)
-            if (!spec_.columnByNumber(ic.column)) throw Error("Damaged index definition in table " + name_);
+            if (!def_.columnByNumber(ic.column)) throw Error("Damaged index definition in table " + name_);
     }
     // New rows go to the newest page of the free-space map, as long as it
     // is one of this table's data pages.
-    const std::vector<std::uint32_t> free = maps_.pages(spec_.freeMap);
+    const std::vector<std::uint32_t> free = maps_.pages(def_.freeMap);
     if (!free.empty() && isTablePage(store_.read(free.back())) && packedInSlotOrder(store_.read(free.back()), free.back()))
         insertPage_ = free.back();
 }
@@ -65,7 +65,7 @@ const std::uint8_t kFalse = 0;
 }  // namespace
 
 void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber) {
-    if (!layout_) layout_ = rowLayout(spec_);
+    if (!layout_) layout_ = rowLayout(def_);
     RowScratch& s = scratch_;
     s.views.assign(layout_->columnCount, ValueView{});
     if (s.values.size() < layout_->columnCount) s.values.resize(layout_->columnCount);
@@ -73,11 +73,11 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
         const auto& [name, text] = values[k];
         // Callers name the same columns row after row: the k-th name of the
         // last row is checked first.
-        const ColumnSpec* c = nullptr;
+        const ColumnDef* c = nullptr;
         if (k < s.named.size() && s.named[k].first == name) {
             c = s.named[k].second;
         } else {
-            for (const auto& col : spec_.columns)
+            for (const auto& col : def_.columns)
                 if (sameIgnoringAsciiCase(name, col.name)) c = &col;  // names compare as the catalog's do
             if (!c) throw Error("Table " + name_ + " has no column " + name);
             if (s.named.size() <= k) s.named.resize(k + 1);
@@ -118,8 +118,8 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
         }
         s.views[c->number] = {out.data(), out.size(), true};
     }
-    autoNumber = spec_.autoNumber;
-    for (const auto& c : spec_.columns) {
+    autoNumber = def_.autoNumber;
+    for (const auto& c : def_.columns) {
         if (c.columnType() == ColumnType::Boolean && !s.views[c.number].present) s.views[c.number] = {&kFalse, 1, true};
         if ((c.flags & column_flag::kAutoNumber) && c.columnType() == ColumnType::LongInteger) {
             if (autoNumber >= static_cast<std::uint32_t>(INT32_MAX)) throw Error("The AutoNumber of table " + name_ + " is used up");
@@ -134,23 +134,23 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
 
 void TableWriter::indexKeys(const ValueView* row, std::size_t rowColumns) {
     RowScratch& s = scratch_;
-    if (s.indexColumns.size() != spec_.realIndexes.size()) {
+    if (s.indexColumns.size() != def_.realIndexes.size()) {
         s.indexColumns.clear();
-        for (const auto& ri : spec_.realIndexes) {
+        for (const auto& ri : def_.realIndexes) {
             s.indexColumns.emplace_back();
-            for (const auto& ic : ri.columns) s.indexColumns.back().push_back(spec_.columnByNumber(ic.column));
+            for (const auto& ic : ri.columns) s.indexColumns.back().push_back(def_.columnByNumber(ic.column));
         }
     }
-    s.keys.resize(spec_.realIndexes.size());
-    s.hasKey.assign(spec_.realIndexes.size(), 0);
-    for (std::size_t i = 0; i < spec_.realIndexes.size(); ++i) {
-        const RealIndexSpec& ri = spec_.realIndexes[i];
+    s.keys.resize(def_.realIndexes.size());
+    s.hasKey.assign(def_.realIndexes.size(), 0);
+    for (std::size_t i = 0; i < def_.realIndexes.size(); ++i) {
+        const RealIndexDef& ri = def_.realIndexes[i];
         Bytes& key = s.keys[i];
         key.clear();
         bool allNull = true;
         for (std::size_t j = 0; j < ri.columns.size(); ++j) {
             const IndexColumn& ic = ri.columns[j];
-            const ColumnSpec& c = *s.indexColumns[i][j];
+            const ColumnDef& c = *s.indexColumns[i][j];
             const ValueView v = ic.column < rowColumns ? row[ic.column] : ValueView{};
             if (!v.present) {
                 if (ri.flags & (index_flag::kRequired)) throw Error("Column " + c.name + " must have a value (index)");
@@ -178,10 +178,10 @@ std::uint32_t TableWriter::pageWithRoom(std::size_t rowLength) {
     if (insertPage_ && rowFits(store_.read(insertPage_), rowLength)) return insertPage_;
     const std::uint32_t page = maps_.allocatePage();
     initZeroedDataPage(store_.write(page), tdefPage_);  // an appended page starts all zeros
-    maps_.add(spec_.ownedMap, page);
+    maps_.add(def_.ownedMap, page);
     // The free-space map lists only the page that new rows go to.
-    if (insertPage_) maps_.remove(spec_.freeMap, insertPage_);
-    maps_.add(spec_.freeMap, page);
+    if (insertPage_) maps_.remove(def_.freeMap, insertPage_);
+    maps_.add(def_.freeMap, page);
     insertPage_ = page;
     return page;
 }
@@ -190,14 +190,14 @@ RowLocation TableWriter::insertRow(const ColumnValues& values) {
     std::uint32_t autoNumber = 0;
     buildRow(values, autoNumber);
     RowScratch& s = scratch_;
-    const std::size_t rowLength = encodedRowLength(spec_, *layout_, s.views.data());
+    const std::size_t rowLength = encodedRowLength(def_, *layout_, s.views.data());
     indexKeys(s.views.data(), s.views.size());
     const std::size_t indexCount = s.keys.size();
     s.newKey.assign(indexCount, 0);
     for (std::size_t i = 0; i < indexCount; ++i) {
         if (!s.hasKey[i]) continue;
         s.newKey[i] = !trees_[i].containsKey(s.keys[i]);
-        if (!s.newKey[i] && (spec_.realIndexes[i].flags & index_flag::kUnique))
+        if (!s.newKey[i] && (def_.realIndexes[i].flags & index_flag::kUnique))
             throw Error("The row would duplicate a key of a unique index of table " + name_);
     }
     store_.reserve(kPagesPerInsertReserve);
@@ -220,22 +220,22 @@ RowLocation TableWriter::placeRow(std::size_t rowLength, std::uint32_t autoNumbe
     const std::uint32_t page = pageWithRoom(rowLength);
     // The row is encoded straight into its place on the page.
     const NewRow placed = addRowSpace(store_.write(page), rowLength);
-    writeRow(spec_, *layout_, s.views.data(), placed.bytes, rowLength);
+    writeRow(def_, *layout_, s.views.data(), placed.bytes, rowLength);
     const std::size_t slot = placed.row;
     const std::uint32_t pointer = makeRowPointer(page, static_cast<std::uint32_t>(slot));
     for (std::size_t i = 0; i < indexCount; ++i) {
         if (!s.hasKey[i]) continue;
         trees_[i].insert(s.keys[i], pointer);
-        if (s.newKey[i]) ++spec_.realIndexes[i].uniqueCount;
+        if (s.newKey[i]) ++def_.realIndexes[i].uniqueCount;
     }
-    ++spec_.rowCount;
-    spec_.autoNumber = autoNumber;
+    ++def_.rowCount;
+    def_.autoNumber = autoNumber;
     changed_ = true;
     return {page, static_cast<std::uint16_t>(slot)};
 }
 
 void TableWriter::forEachRow(const std::function<void(RowLocation, const RowValues&)>& visit) {
-    for (std::uint32_t page : maps_.pages(spec_.ownedMap)) {
+    for (std::uint32_t page : maps_.pages(def_.ownedMap)) {
         const std::uint8_t* p = store_.read(page);  // raises for a page past the end
         if (!isTablePage(p)) {
             // Long values and index pages of the table may be listed too;
@@ -256,10 +256,10 @@ void TableWriter::forEachRow(const std::function<void(RowLocation, const RowValu
                 const std::uint32_t target = le32(p + s.start);
                 const std::uint8_t* q = store_.read(target >> 8);
                 const RowSpan t = rowSpan(q, target >> 8, target & 0xFF);
-                visit({page, static_cast<std::uint16_t>(i)}, decodeRow(spec_, q + t.start, t.length, {page, static_cast<std::uint16_t>(i)}));
+                visit({page, static_cast<std::uint16_t>(i)}, decodeRow(def_, q + t.start, t.length, {page, static_cast<std::uint16_t>(i)}));
                 continue;
             }
-            visit({page, static_cast<std::uint16_t>(i)}, decodeRow(spec_, p + s.start, s.length, {page, static_cast<std::uint16_t>(i)}));
+            visit({page, static_cast<std::uint16_t>(i)}, decodeRow(def_, p + s.start, s.length, {page, static_cast<std::uint16_t>(i)}));
         }
     }
 }
@@ -270,7 +270,7 @@ void TableWriter::forEachIndexEntry(std::size_t index, const std::function<void(
 }
 
 std::optional<std::string> TableWriter::textOf(const RowValues& row, const std::string& column) const {
-    const ColumnSpec* c = spec_.column(column);
+    const ColumnDef* c = def_.column(column);
     if (!c) throw Error("Table " + name_ + " has no column " + column);
     if (c->number >= row.size() || !row[c->number]) return std::nullopt;
     const Bytes& v = *row[c->number];
@@ -280,7 +280,7 @@ std::optional<std::string> TableWriter::textOf(const RowValues& row, const std::
 }
 
 std::optional<RowLocation> TableWriter::findFirst(const std::string& column, const std::string& text) {
-    const ColumnSpec* c = spec_.column(column);
+    const ColumnDef* c = def_.column(column);
     if (!c) throw Error("Table " + name_ + " has no column " + column);
     const Bytes stored = c->columnType() == ColumnType::Text ? encodeText(text, c->extraFlags & column_flag::kExtraCompressed) : Bytes{};
     std::optional<RowLocation> found;
@@ -312,7 +312,7 @@ void TableWriter::deleteRow(RowLocation at) {
     const std::uint8_t* p = store_.read(at.page);
     const RowSpan s = rowSpan(p, at.page, at.row);
     if (s.flags & (data_page::kDeleted | data_page::kOverflow)) throw Error("That row of table " + name_ + " does not exist");
-    const RowValues row = decodeRow(spec_, p + s.start, s.length, at);
+    const RowValues row = decodeRow(def_, p + s.start, s.length, at);
     std::vector<ValueView> views(row.size());
     for (std::size_t i = 0; i < row.size(); ++i)
         if (row[i]) views[i] = {row[i]->data(), row[i]->size(), true};
@@ -341,7 +341,7 @@ void TableWriter::deleteRow(RowLocation at) {
         store_.abandon(e.what());
         throw;
     }
-    --spec_.rowCount;
+    --def_.rowCount;
     changed_ = true;
     afterOperation();
 }
@@ -360,11 +360,11 @@ void TableWriter::flush() {
     nodes_.flush();
     if (!changed_) return;
     std::uint8_t* p = store_.write(tdefPage_);
-    putLe32(p + tdef::kRowCount, spec_.rowCount);
-    putLe32(p + tdef::kAutoNumber, spec_.autoNumber);
-    for (std::size_t i = 0; i < spec_.realIndexes.size(); ++i) {
-        putLe32(p + tdef::kRealIndexCounters + 12 * i, spec_.realIndexes[i].rowsCounter);
-        putLe32(p + tdef::kRealIndexCounters + 12 * i + 4, spec_.realIndexes[i].uniqueCount);
+    putLe32(p + tdef::kRowCount, def_.rowCount);
+    putLe32(p + tdef::kAutoNumber, def_.autoNumber);
+    for (std::size_t i = 0; i < def_.realIndexes.size(); ++i) {
+        putLe32(p + tdef::kRealIndexCounters + 12 * i, def_.realIndexes[i].rowsCounter);
+        putLe32(p + tdef::kRealIndexCounters + 12 * i + 4, def_.realIndexes[i].uniqueCount);
     }
     changed_ = false;
 }

@@ -9,7 +9,7 @@
 
 #include "RegistrationFiles.h"
 #include "platform/jet/Database.h"
-#include "platform/jet/write/TableSpec.h"
+#include "platform/jet/write/TableDef.h"
 
 namespace tolvane::jet {
 namespace {

@@ -2,7 +2,7 @@
 // the registration file needs it, and the template embedded by the build.
 #include "platform/jet/Database.h"
 #include "platform/jet/write/DatabaseCreator.h"
-#include "platform/jet/write/TableSpec.h"
+#include "platform/jet/write/TableDef.h"
 #include "regfile/template/RegTemplate.h"
 #include "support/TestPaths.h"
 
@@ -46,9 +46,9 @@ TEST(CreateDatabase, MatchesTheDatabaseAccessCreates) {
     for (std::size_t n = 3; n <= 5; ++n) {
         // Parsing keeps every stored byte; ours has the defaults in the
         // fields where Access leaves stray bytes.
-        TableSpec a = parseTableDefinition(definitionOf(access, n));
+        TableDef a = parseTableDefinition(definitionOf(access, n));
         for (auto& ri : a.realIndexes) {
-            const RealIndexSpec defaults;
+            const RealIndexDef defaults;
             ri.unknown42 = ri.unusedSlotFlag = 0;
             ri.slotFlags.reset();
             ri.tail = defaults.tail;
@@ -71,7 +71,7 @@ TEST(CreateDatabase, RegistrationDatabaseHoldsAnEmptyHashTable) {
     EXPECT_EQ(hash.rowCount(), 0u);
     EXPECT_EQ(hash.countRows(), 0u);
 
-    const TableSpec t = parseTableDefinition(definitionOf(file, 24));
+    const TableDef t = parseTableDefinition(definitionOf(file, 24));
     ASSERT_EQ(t.columns.size(), 2u);
     EXPECT_EQ(t.columns[0].name, "ID");
     EXPECT_EQ(t.columns[0].columnType(), ColumnType::LongInteger);
@@ -112,7 +112,7 @@ TEST(TableDefinition, EncodingRoundTripsAccessDefinitions) {
         for (std::uint32_t next = le32(&def[4]); next; next = le32(&db[next * kPageSize + 4]))
             def.insert(def.end(), db.begin() + next * kPageSize + 8, db.begin() + (next + 1) * kPageSize);
         def.resize(le32(&def[8]));
-        TableSpec t = parseTableDefinition(def);
+        TableDef t = parseTableDefinition(def);
         const Bytes again = encodeTableDefinition(t);
         ASSERT_EQ(again.size(), def.size()) << file;
         EXPECT_EQ(parseTableDefinition(again).columns.size(), t.columns.size());

@@ -15,7 +15,7 @@
 
 namespace tolvane::jet::write {
 
-struct ColumnSpec {
+struct ColumnDef {
     std::string name;
     std::uint8_t type = 0;
     std::uint16_t number = 0;
@@ -40,7 +40,7 @@ struct IndexColumn {
     bool ascending = true;
 };
 
-struct RealIndexSpec {
+struct RealIndexDef {
     std::vector<IndexColumn> columns;
     std::uint32_t usageMap = 0;  // row pointer of its owned-pages map
     std::uint32_t rootPage = 0;
@@ -58,7 +58,7 @@ struct RealIndexSpec {
     std::optional<std::array<std::uint8_t, tdef::kIndexColumnSlots>> slotFlags;
 };
 
-struct LogicalIndexSpec {
+struct LogicalIndexDef {
     std::string name;
     std::uint32_t number = 0;
     std::uint32_t realIndex = 0;
@@ -79,7 +79,7 @@ struct LongValueMaps {
     std::uint32_t free = 0;
 };
 
-struct TableSpec {
+struct TableDef {
     std::uint32_t rowCount = 0;
     std::uint32_t autoNumber = 0;      // last value handed out
     std::uint32_t word12 = tdef::kTableMagic;  // TDEF offsets 12..15, kept as stored
@@ -89,25 +89,25 @@ struct TableSpec {
     // The variable-column count as a file stored it (some files count one
     // more than their descriptors show); without it, the descriptors' count.
     std::optional<std::uint16_t> varColumns;
-    std::vector<ColumnSpec> columns;   // in descriptor order
-    std::vector<RealIndexSpec> realIndexes;
-    std::vector<LogicalIndexSpec> logicalIndexes;  // in stored order
+    std::vector<ColumnDef> columns;   // in descriptor order
+    std::vector<RealIndexDef> realIndexes;
+    std::vector<LogicalIndexDef> logicalIndexes;  // in stored order
     std::uint32_t ownedMap = 0;        // row pointers
     std::uint32_t freeMap = 0;
     std::vector<LongValueMaps> longValueMaps;
 
-    const ColumnSpec* column(const std::string& name) const;
-    const ColumnSpec* columnByNumber(std::uint16_t number) const;
+    const ColumnDef* column(const std::string& name) const;
+    const ColumnDef* columnByNumber(std::uint16_t number) const;
     std::size_t variableColumnCount() const;
     std::size_t fixedAreaLength() const;
 };
 
 // Offsets inside the first TDEF page that change as rows come and go.
 
-Bytes encodeTableDefinition(const TableSpec& layout);  // the definition stream, 8-byte header included
+Bytes encodeTableDefinition(const TableDef& layout);  // the definition stream, 8-byte header included
 // Through the reader's checked parse (TableDefinition::parse); `firstPage`
 // names the definition in errors.
-TableSpec parseTableDefinition(const Bytes& definition, std::uint32_t firstPage = 0);
+TableDef parseTableDefinition(const Bytes& definition, std::uint32_t firstPage = 0);
 
 // Splits a definition into TDEF pages: the first page whole, each further page
 // carrying the next bytes from its offset 8. `pages` are the page numbers to

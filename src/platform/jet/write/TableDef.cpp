@@ -1,33 +1,33 @@
-#include "platform/jet/write/TableSpec.h"
-#include "platform/jet/format/Text.h"
+#include "platform/jet/write/TableDef.h"
 
 #include "platform/Error.h"
 #include "platform/jet/TableDefinition.h"
+#include "platform/jet/format/Text.h"
 
 #include <algorithm>
 
 namespace tolvane::jet::write {
 
-const ColumnSpec* TableSpec::column(const std::string& name) const {
+const ColumnDef* TableDef::column(const std::string& name) const {
     for (const auto& c : columns)
         if (c.name == name) return &c;
     return nullptr;
 }
 
-const ColumnSpec* TableSpec::columnByNumber(std::uint16_t number) const {
+const ColumnDef* TableDef::columnByNumber(std::uint16_t number) const {
     for (const auto& c : columns)
         if (c.number == number) return &c;
     return nullptr;
 }
 
-std::size_t TableSpec::variableColumnCount() const {
+std::size_t TableDef::variableColumnCount() const {
     std::size_t n = 0;
     for (const auto& c : columns)
         if (!c.fixed() && !c.boolean()) ++n;
     return n;
 }
 
-std::size_t TableSpec::fixedAreaLength() const {
+std::size_t TableDef::fixedAreaLength() const {
     std::size_t end = 0;
     for (const auto& c : columns)
         if (c.fixed() && !c.boolean()) end = std::max<std::size_t>(end, c.fixedOffset + c.length);
@@ -44,7 +44,7 @@ void appendName(Bytes& b, const std::string& name) {
 
 }  // namespace
 
-Bytes encodeTableDefinition(const TableSpec& layout) {
+Bytes encodeTableDefinition(const TableDef& layout) {
     Bytes b(63, 0);
     b[0] = 0x02;
     b[1] = 0x01;
@@ -120,11 +120,11 @@ Bytes encodeTableDefinition(const TableSpec& layout) {
     return b;
 }
 
-TableSpec parseTableDefinition(const Bytes& b, std::uint32_t firstPage) {
+TableDef parseTableDefinition(const Bytes& b, std::uint32_t firstPage) {
     // The reader's checked parse, then the bytes it has no use for, which
     // the writer keeps so that encoding gives the stored bytes again.
     const TableDefinition d = TableDefinition::parse(b, firstPage);
-    TableSpec t;
+    TableDef t;
     t.rowCount = d.rowCount;
     t.autoNumber = d.autoNumber;
     t.word12 = le32(&b[12]);
@@ -135,7 +135,7 @@ TableSpec parseTableDefinition(const Bytes& b, std::uint32_t firstPage) {
     t.ownedMap = d.ownedPagesMap;
     t.freeMap = d.freeSpaceMap;
     for (const IndexData& x : d.indexData) {
-        RealIndexSpec ri;
+        RealIndexDef ri;
         for (const auto& ic : x.columns) ri.columns.push_back({ic.columnNumber, ic.ascending});
         ri.usageMap = x.usageMap;
         ri.rootPage = x.rootPage;
@@ -161,7 +161,7 @@ TableSpec parseTableDefinition(const Bytes& b, std::uint32_t firstPage) {
     std::sort(inOrder.begin(), inOrder.end(), [](const Column* x, const Column* y) { return x->descriptorOffset < y->descriptorOffset; });
     for (const Column* c : inOrder) {
         const std::uint8_t* desc = &b[c->descriptorOffset];
-        ColumnSpec cs;
+        ColumnDef cs;
         cs.name = c->name;
         cs.type = c->type;
         cs.number = c->number;
@@ -178,7 +178,7 @@ TableSpec parseTableDefinition(const Bytes& b, std::uint32_t firstPage) {
     }
     for (const Index& x : d.indexes) {
         const std::uint8_t* def = &b[x.definitionOffset];
-        LogicalIndexSpec li;
+        LogicalIndexDef li;
         li.name = x.name;
         li.number = x.number;
         li.realIndex = x.dataNumber;
