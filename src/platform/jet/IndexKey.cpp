@@ -3,14 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "platform/jet/format/IndexKeyColumn.h"
 #include "platform/jet/format/Text.h"
 
 namespace tolvane::jet {
 
 namespace {
-
-constexpr uint8_t kAscending = 0x7F;
-constexpr uint8_t kDescending = 0x80;
 
 void putSignFlipped(std::vector<uint8_t>& out, uint64_t bits, int bytes) {
     bits ^= uint64_t(1) << (bytes * 8 - 1);
@@ -78,11 +76,11 @@ std::optional<std::vector<uint8_t>> encodeIndexKey(const TableDefinition& def, c
         const Column& c = def.columns[position];
         const Value& v = values[position];
         if (v.isNull()) {
-            key.push_back(ic.ascending ? 0x00 : 0xFF);
+            key.push_back(nullKeyColumn(ic.ascending));
             continue;
         }
         if (!ic.ascending && c.columnType() == ColumnType::Text) return std::nullopt;
-        key.push_back(ic.ascending ? kAscending : kDescending);
+        key.push_back(ic.ascending ? kKeyAscending : kKeyDescending);
         const std::size_t start = key.size();
         if (!putValue(key, c, v)) return std::nullopt;
         if (!ic.ascending)
@@ -92,8 +90,8 @@ std::optional<std::vector<uint8_t>> encodeIndexKey(const TableDefinition& def, c
 }
 
 std::vector<uint8_t> longIntegerKey(int32_t value) {
-    std::vector<uint8_t> key{kAscending};
-    putSignFlipped(key, uint32_t(value), 4);
+    std::vector<uint8_t> key(kLongKeyColumnSize);
+    putLongKeyColumn(key.data(), uint32_t(value), true);
     return key;
 }
 

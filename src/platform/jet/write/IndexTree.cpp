@@ -1,6 +1,7 @@
 #include "platform/jet/write/IndexTree.h"
 
 #include "platform/Error.h"
+#include "platform/jet/format/IndexKeyColumn.h"
 #include "platform/jet/format/Text.h"
 
 #include <algorithm>
@@ -62,22 +63,19 @@ bool fits(IndexNode& n) {
 }  // namespace
 
 Bytes longKey(std::int32_t v, bool ascending) {
-    Bytes k(5);
-    k[0] = ascending ? 0x7F : 0x80;
-    putBe32(&k[1], static_cast<std::uint32_t>(v) ^ 0x80000000u);
-    if (!ascending)
-        for (std::size_t i = 1; i < 5; ++i) k[i] = static_cast<std::uint8_t>(~k[i]);
+    Bytes k(kLongKeyColumnSize);
+    putLongKeyColumn(k.data(), static_cast<std::uint32_t>(v), ascending);
     return k;
 }
 
 Bytes textKey(const std::string& utf8, bool ascending) {
     if (!ascending) throw Error("Descending text indexes are not supported");
-    Bytes k{0x7F};
+    Bytes k{kKeyAscending};
     appendBytes(k, generalTextSortKey(utf8));
     return k;
 }
 
-Bytes nullKey(bool ascending) { return Bytes{static_cast<std::uint8_t>(ascending ? 0x00 : 0xFF)}; }
+Bytes nullKey(bool ascending) { return Bytes{nullKeyColumn(ascending)}; }
 
 // ---- node cache --------------------------------------------------------
 

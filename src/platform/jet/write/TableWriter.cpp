@@ -1,6 +1,7 @@
 #include "platform/Error.h"
 #include "platform/jet/format/Catalog.h"
 #include "platform/jet/format/DefinitionChain.h"
+#include "platform/jet/format/IndexKeyColumn.h"
 #include "platform/jet/format/Text.h"
 #include "platform/jet/write/DataPage.h"
 #include "platform/jet/write/DatabaseWriter.h"
@@ -154,15 +155,14 @@ void TableWriter::indexKeys(const ValueView* row, std::size_t rowColumns) {
             const ValueView v = ic.column < rowColumns ? row[ic.column] : ValueView{};
             if (!v.present) {
                 if (ri.flags & (index_flag::kRequired)) throw Error("Column " + c.name + " must have a value (index)");
-                key.push_back(ic.ascending ? 0x00 : 0xFF);
+                key.push_back(nullKeyColumn(ic.ascending));
                 continue;
             }
             allNull = false;
             if (c.columnType() == ColumnType::LongInteger) {
-                const std::uint32_t biased = le32(v.data) ^ 0x80000000u;
-                std::uint8_t part[5] = {static_cast<std::uint8_t>(ic.ascending ? 0x7F : 0x80)};
-                putBe32(part + 1, ic.ascending ? biased : ~biased);
-                key.insert(key.end(), part, part + 5);
+                std::uint8_t part[kLongKeyColumnSize];
+                putLongKeyColumn(part, le32(v.data), ic.ascending);
+                key.insert(key.end(), part, part + kLongKeyColumnSize);
             } else if (c.columnType() == ColumnType::Text) {
                 if (!ic.ascending) throw Error("Descending text indexes are not supported");
                 appendStoredTextKey(key, v.data, v.size);
