@@ -6,8 +6,8 @@
 
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
-#include "keylist/SQLGenOpt.h"
-#include "keylist/Script.h"
+#include "keylist/gui/SQLGenOpt.h"
+#include "keylist/gui/Script.h"
 #include "support/ScriptedUi.h"
 #include "support/TestPaths.h"
 
