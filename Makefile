@@ -28,12 +28,13 @@ run: build
 	fi
 	cd $(BUILD)/bin && ./tolvane
 
-# The normal build's tests, the build without windows and its tests, then the
-# same tests built with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer, with the fuzz smoke runs.
+# The normal build's window tests, the build without windows with every other
+# test (its core test programs are the normal build's, built without Qt
+# Widgets, so each runs once), then all of them built with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz smoke runs.
 test: build
 	scripts/test-services start
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --label-exclude core
 	$(MAKE) test-nogui
 	$(MAKE) test-asan
 
