@@ -1,13 +1,14 @@
 # Entry points. Everything else is CMake; see README.md.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+NOGUI_BUILD ?= build-nogui
 JOBS       ?= $(shell nproc)
 # A compiler cache, where there is one, makes a second build of the same
 # sources (another checkout, the CI run) cheap; paths are taken relative to here.
 LAUNCHER    = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build run test test-fast test-asan fuzz bench package clean
+.PHONY: all deps build run test test-fast test-asan test-nogui fuzz bench package clean
 
 all: build
 
@@ -27,16 +28,31 @@ run: build
 	fi
 	cd $(BUILD)/bin && ./tolvane
 
-# The normal build's tests, then the same tests built with clang under
+# The normal build's window tests, the build without windows with every other
+# test (its core test programs are the normal build's, built without Qt
+# Widgets, so each runs once), then all of them built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz smoke runs.
 test: build
 	scripts/test-services start
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --label-exclude core
+	$(MAKE) test-nogui
 	$(MAKE) test-asan
 
 test-fast: build
 	scripts/test-services start
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Without windows: configured with TOLVANE_GUI=OFF, so Qt Widgets is not even
+# looked for; the compiler and flags are the Release build's, so the compiler
+# cache serves the shared sources. No program it builds may link Qt Widgets.
+$(NOGUI_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(NOGUI_BUILD) -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) -DTOLVANE_GUI=OFF
+
+test-nogui: deps $(NOGUI_BUILD)/CMakeCache.txt
+	cmake --build $(NOGUI_BUILD) -j $(JOBS)
+	scripts/check-no-widgets $(NOGUI_BUILD)
+	scripts/test-services start
+	cd $(NOGUI_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -63,4 +79,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(NOGUI_BUILD)

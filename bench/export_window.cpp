@@ -16,8 +16,8 @@
 #include "keylist/ExportStream.h"
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
-#include "keylist/SQLGenOpt.h"
-#include "keylist/Script.h"
+#include "keylist/gui/SQLGenOpt.h"
+#include "keylist/gui/Script.h"
 #include "platform/Ui.h"
 
 namespace {

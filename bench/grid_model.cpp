@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "keylist/Import.h"
-#include "keylist/KeyGridModel.h"
+#include "keylist/gui/KeyGridModel.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -16,8 +16,8 @@
 #include "keylist/KeyGrid.h"
 #include "platform/Ui.h"
 #include "regfile/DM.h"
-#include "regfile/GenerateProgress.h"
-#include "regfile/NewRegFile.h"
+#include "regfile/gui/GenerateProgress.h"
+#include "regfile/gui/NewRegFile.h"
 
 namespace {
 

@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QCoreApplication>
 #include <stdexcept>
 
 #include "app/HelpFile.h"
 #include "app/ErrorDisplay.h"
-#include "app/Glavni.h"
 #include "app/Product.h"
 #include "platform/Error.h"
 #include "support/ScriptedUi.h"
-#include "ScriptedHttpServer.h"
 
 namespace tolvane::app {
 namespace {
@@ -86,28 +83,6 @@ TEST(ErrorDisplay, ShowsTheInnermostMessage) {
     } catch (...) {
         EXPECT_EQ(innermostMessage(std::current_exception()).toStdString(), "Outer");
     }
-}
-
-TEST(ErrorDisplay, AnErrorInAMenuCommandIsShownAndTheProgramGoesOn) {
-    TFGlavni window(test::refusingHost());
-    ScriptedUi ui;
-    ui.expectShellOpen(helpFileTarget()).then([] {
-        try {
-            throw Error("The help viewer crashed");
-        } catch (...) {
-            std::throw_with_nested(std::runtime_error("Help"));
-        }
-    });
-    ui.expectMessage(QStringLiteral("The help viewer crashed."), applicationTitle(QCoreApplication::applicationFilePath()),
-                     MsgIcon::Error);
-    EXPECT_NO_THROW(window.Manual->trigger());
-    ASSERT_EQ(ui.calls().size(), 2u);
-    EXPECT_EQ(ui.calls()[1].message.buttons, MsgButtons::Ok);
-
-    // The same command works again afterwards.
-    ui.expectShellOpen(helpFileTarget());
-    window.Manual->trigger();
-    EXPECT_TRUE(ui.allMet());
 }
 
 TEST(ErrorDisplay, RunShowingErrorsSwallowsEveryKindOfException) {

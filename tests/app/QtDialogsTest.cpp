@@ -18,8 +18,8 @@
 #include <functional>
 #include <sys/stat.h>
 
-#include "platform/QtFileDialog.h"
-#include "platform/QtUi.h"
+#include "platform/gui/QtFileDialog.h"
+#include "platform/gui/QtUi.h"
 #include "support/TestPaths.h"
 
 namespace tolvane::platform {

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "app/HelpFile.h"
-#include "app/Glavni.h"
+#include "app/gui/Glavni.h"
 #include "app/Product.h"
 #include "app/UpdateCheck.h"
 #include "support/ScriptedUi.h"

@@ -19,7 +19,7 @@
 #include <QStyleOption>
 #include <QTest>
 
-#include "app/Startup.h"
+#include "app/gui/Startup.h"
 #include "ScriptedHttpServer.h"
 
 namespace tolvane::app {

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "DigestTestSupport.h"
-#include "digest/Checksum.h"
+#include "digest/gui/Checksum.h"
 #include "digest/sha2.h"
 #include "platform/Error.h"
 #include "support/ScriptedUi.h"

@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "RegFileTestSupport.h"
+#include "RegFileWindowSupport.h"
 #include "platform/Error.h"
-#include "regfile/ERF.h"
+#include "regfile/gui/ERF.h"
 #include "regfile/Messages.h"
-#include "regfile/NewRegFile.h"
+#include "regfile/gui/NewRegFile.h"
 #include "regfile/TemplateFile.h"
 #include "support/ScriptedUi.h"
 #include "support/TestPaths.h"

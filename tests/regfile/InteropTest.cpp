@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "RegFileTestSupport.h"
-#include "regfile/ERF.h"
+#include "RegFileWindowSupport.h"
+#include "regfile/gui/ERF.h"
 #include "regfile/Messages.h"
-#include "regfile/NewRegFile.h"
+#include "regfile/gui/NewRegFile.h"
 #include "support/ScriptedUi.h"
 #include "support/TestPaths.h"
 

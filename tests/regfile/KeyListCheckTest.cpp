@@ -1,6 +1,6 @@
 // Many keys against one registration file: the file's digest set, the check
 // of a key list, the generator's avoidance, the writer's skipping of known
-// keys, and "Check key list..." of the entry editing window.
+// keys ("Check key list..." of the entry editing window: KeyListCheckWindowTest).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -9,7 +9,6 @@
 #include "keylist/GeneratedKeys.h"
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
-#include "regfile/ERF.h"
 #include "regfile/EntryEditor.h"
 #include "regfile/KeyListCheck.h"
 #include "regfile/KeyListCheckFlow.h"
@@ -24,38 +23,6 @@ namespace tolvane::test {
 namespace {
 
 namespace text = regfile::text;
-
-keylist::KeyGrid loadKeys(const std::filesystem::path& file, const std::string& text) {
-    writeFile(file, text);
-    keylist::KeyGrid grid;
-    keylist::loadKeyFile(grid, qpath(file));
-    return grid;
-}
-
-// Writes every row of `grid` into `file` as create and append do, or with
-// known keys skipped as --skip-existing does; returns the rows skipped.
-std::int64_t writeGrid(const keylist::KeyGrid& grid, const std::filesystem::path& file, const QString& id,
-                       bool skipKnown) {
-    regfile::EntryDigestSet known;
-    if (skipKnown) known = regfile::EntryDigestSet::readFile(qpath(file));
-    regfile::StoreConnection connection;
-    regfile::StoreCommand command(connection);
-    connection.setConnectionString(regfile::ConnectionString::forFile(qpath(file)));
-    regfile::RegFileWriter writer(command, id);
-    if (skipKnown) writer.skipKnown(known);
-    writer.writeRows(grid, {});
-    connection.close();
-    return writer.skipped();
-}
-
-// A new registration file holding the entry digest of each key, in order
-// (repeats included).
-void writeRegFile(const std::filesystem::path& file, const std::vector<QString>& keys, const QString& id) {
-    regfile::writeTemplate(qpath(file));
-    std::string list;
-    for (const QString& key : keys) list += key.toStdString() + "\r\n";
-    writeGrid(loadKeys(file.parent_path() / "written.txt", list), file, id, false);
-}
 
 TEST(EntryDigestSet, HoldsEachDigestOfTheFileOnceAndNothingElse) {
     TempDir dir;
@@ -130,69 +97,6 @@ TEST(RegFileWriter, SkipsKeysOfTheFileAndRepeatsOfTheList) {
     // Once more: everything is there.
     EXPECT_EQ(writeGrid(keys, file, QStringLiteral("FullVersion"), true), 6);
     EXPECT_EQ(mdbCount(file), 5);
-}
-
-class CheckKeyListWindowTest : public RegFileWindowTest {
-protected:
-    void open(const std::filesystem::path& file, long long count) {
-        ScriptedUi ui;
-        ui.expectFileDialog(qpath(file));
-        ui.expectMessage(text::openedMessage(count), text::kRegFileTitle, MsgIcon::Information);
-        FERF->Button1Click();
-    }
-    TempDir dir;
-};
-
-TEST_F(CheckKeyListWindowTest, ReportsCountsAndSavesTheMissingKeys) {
-    const auto file = dir / "reg.mdb";
-    writeRegFile(file, {"AAAABBBB", "CCCCDDDD"}, "FullVersion");
-    writeFile(dir / "keys.csv", "AAAA,BBBB\r\nEEEE,FFFF\r\nCCCC,DDDD\r\nGGGG,HHHH  \r\n");
-    FERF->GAdd->setEnabled(false);
-    FERF->GDelete->setEnabled(false);
-    FERF->GCheck->setEnabled(false);
-    open(file, 2);
-    EXPECT_TRUE(FERF->GCheck->isEnabled());
-    FERF->EPersonalKey->setText(QStringLiteral("FullVersion"));
-    {
-        ScriptedUi ui;
-        ui.expectFileDialog(qpath(dir / "keys.csv"));
-        ui.expectMessage(QStringLiteral("Keys checked: 4\nIn the registration file: 2\nMissing: 2\n\nSave the missing keys as a key list?"),
-                         regfile::kCheckTitle, MsgIcon::Warning, MsgResult::Yes);
-        ui.expectFileDialog(qpath(dir / "missing.txt"));
-        FERF->GCheck->click();
-        const auto& openKeys = ui.calls()[0].dialog;
-        EXPECT_EQ(openKeys.filter, QStringLiteral("All files (*.*)|*.*"));
-        EXPECT_EQ(ui.calls()[2].dialog.fileName, QStringLiteral("Missing keys.txt"));
-        EXPECT_TRUE(ui.calls()[2].dialog.overwritePrompt);
-    }
-    // As the plain-text export saves key lines (trailing blanks go).
-    EXPECT_EQ(readFile(dir / "missing.txt"), "EEEE-FFFF\r\nGGGG-HHHH\r\n");
-
-    // All present: one message, nothing to save.
-    writeFile(dir / "present.csv", "CCCC,DDDD\r\n");
-    {
-        ScriptedUi ui;
-        ui.expectFileDialog(qpath(dir / "present.csv"));
-        ui.expectMessage(QStringLiteral("Keys checked: 1\nIn the registration file: 1\nMissing: 0"), regfile::kCheckTitle,
-                         MsgIcon::Information);
-        FERF->GCheck->click();
-    }
-    // A key list that does not load: the import's message.
-    {
-        ScriptedUi ui;
-        ui.expectFileDialog(qpath(dir / "none.csv"));
-        ui.expectMessage(QString::fromUtf8(keylist::kImportErrorText), QString::fromUtf8(keylist::kImportErrorTitle),
-                         MsgIcon::Error);
-        FERF->GCheck->click();
-    }
-    // A failed open disables the check with add and delete.
-    {
-        ScriptedUi ui;
-        ui.expectFileDialog(qpath(dir / "keys.csv"));
-        ui.expectMessage(text::kNotRegFile, text::kRegFileTitle, MsgIcon::Error);
-        FERF->Button1Click();
-    }
-    EXPECT_FALSE(FERF->GCheck->isEnabled());
 }
 
 }  // namespace

@@ -7,10 +7,11 @@
 #include <QTimer>
 
 #include "RegFileTestSupport.h"
+#include "RegFileWindowSupport.h"
 #include "regfile/DM.h"
-#include "regfile/GenerateProgress.h"
+#include "regfile/gui/GenerateProgress.h"
 #include "regfile/Messages.h"
-#include "regfile/NewRegFile.h"
+#include "regfile/gui/NewRegFile.h"
 #include "regfile/TemplateFile.h"
 #include "support/ScriptedUi.h"
 #include "support/TestPaths.h"

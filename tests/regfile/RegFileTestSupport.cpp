@@ -4,11 +4,12 @@
 #include <sstream>
 
 #include "digest/sha2.h"
+#include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
-#include "regfile/DM.h"
-#include "regfile/ERF.h"
-#include "regfile/GenerateProgress.h"
-#include "regfile/NewRegFile.h"
+#include "regfile/EntryDigestSet.h"
+#include "regfile/RegFileWriter.h"
+#include "regfile/StoreConnection.h"
+#include "regfile/TemplateFile.h"
 #include "support/TestPaths.h"
 
 namespace tolvane::test {
@@ -60,6 +61,34 @@ long long mdbCount(const std::filesystem::path& file) {
     return std::stoll(r.out);
 }
 
+keylist::KeyGrid loadKeys(const std::filesystem::path& file, const std::string& text) {
+    writeFile(file, text);
+    keylist::KeyGrid grid;
+    keylist::loadKeyFile(grid, qpath(file));
+    return grid;
+}
+
+std::int64_t writeGrid(const keylist::KeyGrid& grid, const std::filesystem::path& file, const QString& id,
+                       bool skipKnown) {
+    regfile::EntryDigestSet known;
+    if (skipKnown) known = regfile::EntryDigestSet::readFile(qpath(file));
+    regfile::StoreConnection connection;
+    regfile::StoreCommand command(connection);
+    connection.setConnectionString(regfile::ConnectionString::forFile(qpath(file)));
+    regfile::RegFileWriter writer(command, id);
+    if (skipKnown) writer.skipKnown(known);
+    writer.writeRows(grid, {});
+    connection.close();
+    return writer.skipped();
+}
+
+void writeRegFile(const std::filesystem::path& file, const std::vector<QString>& keys, const QString& id) {
+    regfile::writeTemplate(qpath(file));
+    std::string list;
+    for (const QString& key : keys) list += key.toStdString() + "\r\n";
+    writeGrid(loadKeys(file.parent_path() / "written.txt", list), file, id, false);
+}
+
 std::string digestOf(const QString& key, const QString& id) { return SHA512String(key + id); }
 
 QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
@@ -81,22 +110,6 @@ int openDescriptorsOn(const std::filesystem::path& file) {
         if (!linkError && points == target) ++n;
     }
     return n;
-}
-
-void RegFileWindowTest::SetUpTestSuite() {
-    if (!DM1) DM1 = new TDM1;
-    if (!FERF) FERF = new TFERF;
-    if (!FProgress) FProgress = new TFProgress;
-    if (!FNewRegFile) FNewRegFile = new TFNewRegFile;
-}
-
-void RegFileWindowTest::SetUp() {
-    FNewRegFile->EFileName->clear();
-    FNewRegFile->EIDString->setText(QStringLiteral("FullVersion"));
-    FERF->Edit1->clear();
-    FERF->EPersonalKey->clear();
-    FERF->GAdd->setEnabled(false);
-    FERF->GDelete->setEnabled(false);
 }
 
 }  // namespace tolvane::test

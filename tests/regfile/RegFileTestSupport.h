@@ -1,13 +1,16 @@
 #pragma once
-// Helpers of the registration-file tests: filling the key grid, reading a
-// file back with mdbtools, making a file immutable, and the program's
-// windows and data module created once as at start-up.
+// Helpers of the registration-file tests: filling the key grid, writing a
+// file from a key list, reading a file back with mdbtools, making a file
+// immutable. The windows' fixture is in RegFileWindowSupport.h.
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "keylist/KeyGrid.h"
 
 namespace tolvane::test {
 
@@ -21,6 +24,16 @@ void setNumberedGrid(int count);
 std::vector<std::string> exportedDigests(const std::filesystem::path& file);
 // The row count of table Hash as mdb-count gives it; -1 when it fails.
 long long mdbCount(const std::filesystem::path& file);
+
+// The key list in `file` (written with `text` first), loaded as the import does.
+keylist::KeyGrid loadKeys(const std::filesystem::path& file, const std::string& text);
+// Writes every row of `grid` into `file` as create and append do, or with
+// known keys skipped as --skip-existing does; returns the rows skipped.
+std::int64_t writeGrid(const keylist::KeyGrid& grid, const std::filesystem::path& file, const QString& id,
+                       bool skipKnown);
+// A new registration file holding the entry digest of each key, in order
+// (repeats included).
+void writeRegFile(const std::filesystem::path& file, const std::vector<QString>& keys, const QString& id);
 
 // The entry digest, formed here from the plain key text and ID string.
 std::string digestOf(const QString& key, const QString& id);
@@ -41,12 +54,5 @@ private:
 
 // How many of this process's open descriptors refer to `file`.
 int openDescriptorsOn(const std::filesystem::path& file);
-
-// Creates DM1 and the three windows of the subsystem once, as start-up does.
-class RegFileWindowTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite();
-    void SetUp() override;
-};
 
 }  // namespace tolvane::test

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "TestDatabases.h"
-#include "platform/ConnectionPrompt.h"
+#include "platform/gui/ConnectionPrompt.h"
 #include "support/ScriptedUi.h"
 #include "support/TestPaths.h"
 

@@ -5,7 +5,7 @@
 
 #include "TestDatabases.h"
 #include "digest/sha2.h"
-#include "sqlserver/MSSQLContent.h"
+#include "sqlserver/gui/MSSQLContent.h"
 #include "support/ScriptedUi.h"
 #include "support/TestPaths.h"
 

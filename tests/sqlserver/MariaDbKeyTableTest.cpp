@@ -2,51 +2,17 @@
 // through the MariaDB ODBC driver, on tables made by our own MySQL script.
 #include <gtest/gtest.h>
 
+#include "ServerTables.h"
 #include "TestDatabases.h"
 #include "digest/sha2.h"
-#include "keylist/SqlScript.h"
 #include "platform/Error.h"
 #include "sqlserver/KeyTableOperation.h"
-#include "sqlserver/MSSQLContent.h"
-#include "support/ScriptedUi.h"
 
 using namespace tolvane::test;
 using tolvane::sqlserver::KeyOutcome;
 using tolvane::sqlserver::KeyTableSettings;
 
 namespace {
-
-// A name in MySQL's backtick quotes, as the test's own statements need it.
-QString bq(QString name) { return u'`' + name.replace(u'`', QStringLiteral("``")) + u'`'; }
-
-class MariaDbTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A table of this test's own, so that tests can run side by side.
-        table = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
-        makeScriptTable(table, QStringLiteral("SerialKey"));
-        settings.connectionString = mariaDbConnection();
-        settings.table = table;
-    }
-    void TearDown() override { db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(bq(table))); }
-
-    // The table as the export's MySQL script creates it.
-    void makeScriptTable(const QString& name, const QString& field) {
-        db.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(bq(name)));
-        tolvane::keylist::SqlScriptOptions options;
-        options.dialect = tolvane::keylist::SqlDialect::MySql;
-        options.tableName = name;
-        options.tableField = field;
-        db.exec(tolvane::keylist::sqlTableLines(options).join(u'\n'));
-    }
-    QStringList stored() { return db.column(QStringLiteral("SELECT SerialKey FROM %1 ORDER BY ID").arg(bq(table))); }
-    // What the server holds, byte for byte: a stray NUL or blank shows here.
-    QStringList storedHex() { return db.column(QStringLiteral("SELECT HEX(SerialKey) FROM %1 ORDER BY ID").arg(bq(table))); }
-
-    DirectDb db{mariaDbConnection()};
-    QString table;
-    KeyTableSettings settings;
-};
 
 QString hexOf(const QString& s) { return QString::fromLatin1(s.toUtf8().toHex().toUpper()); }
 
@@ -90,24 +56,6 @@ TEST_F(MariaDbTest, DeletesExactlyOneOfSeveralEqualRows) {
     settings.hashed = false;
     EXPECT_EQ(deleteKey(settings, QStringLiteral("K2")), KeyOutcome::Deleted);
     EXPECT_EQ(stored(), (QStringList{"K2FullVersion", "K2FullVersion"}));
-}
-
-TEST_F(MariaDbTest, TooShortColumnFailsWithTheServersMessageOnceAndStoresNothing) {
-    db.exec(QStringLiteral("ALTER TABLE %1 MODIFY SerialKey VARCHAR(20) NOT NULL").arg(bq(table)));
-    TFMSSQLContent w;
-    ScriptedUi ui;
-    ui.expectConnectionPrompt(mariaDbConnection());
-    w.GConClick();
-    w.ETableName->setText(table);
-    ui.expectInput(QStringLiteral("AB-12")).expectAnyMessage();
-    w.GAddClick();
-    ASSERT_EQ(ui.calls().size(), 3u);
-    const auto& box = ui.calls()[2].message;
-    EXPECT_EQ(box.title, QStringLiteral("Error"));
-    EXPECT_EQ(box.icon, MsgIcon::Error);
-    EXPECT_TRUE(box.text.contains(QStringLiteral("Data too long"))) << box.text.toStdString();
-    EXPECT_EQ(box.text.count(QStringLiteral("Data too long")), 1) << box.text.toStdString();
-    EXPECT_TRUE(stored().isEmpty());
 }
 
 TEST_F(MariaDbTest, NamesAndKeysWithQuotesAndSqlTextAreTakenLiterally) {

@@ -1,7 +1,7 @@
 // Connection strings, quoted names and statement texts: no database needed.
 #include <gtest/gtest.h>
 
-#include "platform/ConnectionPrompt.h"
+#include "platform/ConnectionFields.h"
 #include "platform/Error.h"
 #include "platform/OdbcConnectionString.h"
 #include "platform/OdbcIdentifier.h"

@@ -2,38 +2,15 @@
 // through the PostgreSQL ODBC driver.
 #include <gtest/gtest.h>
 
+#include "ServerTables.h"
 #include "TestDatabases.h"
 #include "digest/sha2.h"
 #include "platform/Error.h"
 #include "sqlserver/KeyTableOperation.h"
-#include "sqlserver/MSSQLContent.h"
-#include "support/ScriptedUi.h"
 
 using namespace tolvane::test;
 using tolvane::sqlserver::KeyOutcome;
 using tolvane::sqlserver::KeyTableSettings;
-
-namespace {
-
-class PostgresTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // A table of this test's own, so that tests can run side by side.
-        table = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
-        db.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(table));
-        db.exec(QStringLiteral("CREATE TABLE \"%1\" (id serial PRIMARY KEY, \"SerialKey\" varchar(128))").arg(table));
-        settings.connectionString = pgConnection();
-        settings.table = table;
-    }
-    void TearDown() override { db.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\"").arg(table)); }
-    QStringList stored() { return db.column(QStringLiteral("SELECT \"SerialKey\" FROM \"%1\" ORDER BY id").arg(table)); }
-
-    DirectDb db{pgConnection()};
-    QString table;
-    KeyTableSettings settings;
-};
-
-}  // namespace
 
 TEST_F(PostgresTest, HashedAndPlainValuesWithAndWithoutTrailingBlank) {
     for (bool hashed : {true, false}) {
@@ -60,23 +37,6 @@ TEST_F(PostgresTest, DeletesExactlyOneOfSeveralEqualRows) {
     settings.hashed = false;
     EXPECT_EQ(deleteKey(settings, QStringLiteral("K2")), KeyOutcome::Deleted);
     EXPECT_EQ(stored(), (QStringList{"K2FullVersion", "K2FullVersion"}));
-}
-
-TEST_F(PostgresTest, TooShortColumnFailsWithTheServersMessageAndStoresNothing) {
-    db.exec(QStringLiteral("ALTER TABLE \"%1\" ALTER COLUMN \"SerialKey\" TYPE varchar(20)").arg(table));
-    TFMSSQLContent w;
-    ScriptedUi ui;
-    ui.expectConnectionPrompt(pgConnection());
-    w.GConClick();
-    w.ETableName->setText(table);
-    ui.expectInput(QStringLiteral("AB-12")).expectAnyMessage();
-    w.GAddClick();
-    ASSERT_EQ(ui.calls().size(), 3u);
-    const auto& box = ui.calls()[2].message;
-    EXPECT_EQ(box.title, QStringLiteral("Error"));
-    EXPECT_EQ(box.icon, MsgIcon::Error);
-    EXPECT_TRUE(box.text.contains(QStringLiteral("value too long"))) << box.text.toStdString();
-    EXPECT_TRUE(stored().isEmpty());
 }
 
 TEST_F(PostgresTest, NamesAndKeysWithQuotesAndSqlTextAreTakenLiterally) {
@@ -120,30 +80,6 @@ TEST_F(PostgresTest, SchemaPrefixedNamesAreSplitAtDotsOutsideQuotes) {
               QStringList{QString::fromStdString(SHA512String(u"S2FullVersion"))});
     db.exec(QStringLiteral("DROP TABLE dbo.\"Serials\""));
     db.exec(QStringLiteral("DROP TABLE \"dbo.Serials\""));
-}
-
-TEST_F(PostgresTest, WrongPasswordAndUnreachableServerGiveTheErrorBoxWithoutThePassword) {
-    const QString wrong = QStringLiteral("Wr0ng;Pass");
-    for (const QString& conn : {pgConnection(QStringLiteral("{Wr0ng;Pass}")), unreachableConnection()}) {
-        TFMSSQLContent w;
-        ScriptedUi ui;
-        ui.expectConnectionPrompt(conn);
-        w.GConClick();
-        w.ETableName->setText(table);
-        ui.expectInput(QStringLiteral("K")).expectAnyMessage();
-        w.GDeleteClick();
-        ASSERT_EQ(ui.calls().size(), 3u);
-        const auto& box = ui.calls()[2].message;
-        EXPECT_EQ(box.title, QStringLiteral("Error"));
-        EXPECT_EQ(box.icon, MsgIcon::Error);
-        EXPECT_FALSE(box.text.isEmpty());
-        EXPECT_FALSE(box.text.contains(wrong)) << box.text.toStdString();
-        EXPECT_FALSE(box.text.contains(kPgPassword)) << box.text.toStdString();
-    }
-    EXPECT_TRUE(errorOf([&] {
-                    settings.connectionString = pgConnection(QStringLiteral("{Wr0ng;Pass}"));
-                    addKey(settings, QStringLiteral("K"));
-                }).contains(QStringLiteral("password authentication failed")));
 }
 
 TEST_F(PostgresTest, MissingFieldOrPatternLookalikeTableIsAnErrorNamingIt) {

@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "keylist/CodeView.h"
+#include "keylist/gui/CodeView.h"
 
 namespace tolvane::keylist {
 namespace {

@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QScrollBar>
 
-#include "keylist/CodeView.h"
-#include "keylist/SqlHighlighter.h"
+#include "keylist/gui/CodeView.h"
+#include "keylist/gui/SqlHighlighter.h"
 
 namespace tolvane::keylist {
 namespace {

@@ -7,7 +7,7 @@
 #include <QTableView>
 
 #include "keylist/Import.h"
-#include "keylist/KeyGridModel.h"
+#include "keylist/gui/KeyGridModel.h"
 #include "support/TestPaths.h"
 
 namespace tolvane::keylist {

@@ -4,7 +4,7 @@
 #include <QSignalSpy>
 #include <set>
 
-#include "keylist/KeyGen.h"
+#include "keylist/gui/KeyGen.h"
 #include "keylist/KeyGrid.h"
 #include "platform/Error.h"
 #include "support/ScriptedUi.h"
