@@ -89,31 +89,22 @@ int exitStatus(pid_t pid) {
 }
 
 // The digests of the file in row order, after checking that it is
-// consistent (the consistency check finds nothing; our reader's stored
-// count = rows scanned = entries of each index), that mdbtools reads the
-// same digests, and that mdb-reader reads as many rows.
+// consistent: the consistency check finds nothing (stored count = rows a
+// scan finds = entries of each index, pages and maps sound), mdbtools reads
+// the same digests, and mdb-reader as many rows, stored and read. Each
+// reader reads the file once.
 std::vector<std::string> consistentDigests(const std::filesystem::path& file) {
     std::vector<std::string> digests;
     {
         // Ours first: its open rolls back what a killed writer left.
-        const jet::check::CheckResult checked = jet::check::checkDatabase(file.string());
-        for (const jet::check::Problem& p : checked.problems) ADD_FAILURE() << "check: " << p.line();
         const jet::Database db = jet::Database::open(file.string());
         const jet::Table t = db.table("Hash");
         std::size_t column = 0;
         while (t.columns()[column].name != "SerialHash") ++column;
         jet::RowCursor c = t.cursor();
         while (c.next()) digests.push_back(c.values()[column].asText());
-        EXPECT_EQ(t.rowCount(), digests.size());
-        EXPECT_EQ(t.countRows(), digests.size());
-        for (const jet::Index& x : t.indexes()) {
-            std::size_t entries = 0;
-            jet::IndexWalk w = t.walkIndex(x.name);
-            while (w.next()) ++entries;
-            EXPECT_EQ(entries, digests.size()) << x.name;
-        }
     }
-    EXPECT_EQ(mdbCount(file), static_cast<long long>(digests.size()));
+    for (const jet::check::Problem& p : jet::check::checkDatabase(file.string()).problems) ADD_FAILURE() << "check: " << p.line();
     EXPECT_TRUE(exportedDigests(file) == digests) << "mdb-export reads other rows than ours";
     const auto script = sourceDir() / "tools" / "mdb-read.mjs";
     if (std::filesystem::exists(sourceDir() / "tools" / "node_modules" / "mdb-reader")) {
