@@ -254,11 +254,11 @@ TEST(RegfileConcurrency, AWriterMeetingAHeldFileWaitsThenRefusesAndChangesNothin
     const int addStatus = exitStatus(add), appendStatus = exitStatus(append);
     const auto waited = std::chrono::steady_clock::now() - began;
     EXPECT_GE(waited, std::chrono::milliseconds(jet::file::kWriterWaitMilliseconds));
+    const std::string refusal = std::string("\"").append(reg.string()).append("\" is in use by another program");
     for (const auto& [status, errors] : {std::pair{addStatus, dir / "add.err"}, std::pair{appendStatus, dir / "append.err"}}) {
         SCOPED_TRACE(errors.filename().string());
         EXPECT_EQ(status, 2);
-        EXPECT_NE(readFile(errors).find("\"" + reg.string() + "\" is in use by another program"), std::string::npos)
-            << readFile(errors);
+        EXPECT_NE(readFile(errors).find(refusal), std::string::npos) << readFile(errors);
     }
     EXPECT_TRUE(readFile(reg) == before) << "the refused writers changed the file";
     EXPECT_FALSE(std::filesystem::exists(jet::file::RollbackJournal::pathFor(reg)));
