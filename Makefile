@@ -2,13 +2,14 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 NOGUI_BUILD ?= build-nogui
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 # A compiler cache, where there is one, makes a second build of the same
 # sources (another checkout, the CI run) cheap; paths are taken relative to here.
 LAUNCHER    = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build run test test-fast test-asan test-nogui fuzz bench package clean
+.PHONY: all deps build run test test-fast test-asan test-nogui test-tsan fuzz bench package clean
 
 all: build
 
@@ -31,12 +32,15 @@ run: build
 # The normal build's window tests, the build without windows with every other
 # test (its core test programs are the normal build's, built without Qt
 # Widgets, so each runs once), then all of them built with clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz smoke runs.
+# AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz smoke runs,
+# then the tests of the engine's threads and of writers meeting on one file
+# under ThreadSanitizer.
 test: build
 	scripts/test-services start
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --label-exclude core
 	$(MAKE) test-nogui
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
 
 test-fast: build
 	scripts/test-services start
@@ -64,6 +68,21 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# ThreadSanitizer over what runs threads or meets another writer: the engine's
+# page writer (inserts and deletes large enough to hand pages to its thread,
+# the fault loops), the file layer's locks, and real tolvane-cli processes
+# killed or racing on one file. Only those programs are built.
+TSAN_TARGETS = jet_write_tests jet_file_tests regfile_concurrency_tests tolvane-cli
+TSAN_TESTS   = ^(Insert|Delete|Durability|PageWriter|Faults|Env|FaultEnv|FileLock|RollbackJournal|RegfileConcurrency)\.
+$(TSAN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTOLVANE_SANITIZE_THREAD=ON -DTOLVANE_BUILD_BENCH=OFF
+
+test-tsan: deps $(TSAN_BUILD)/CMakeCache.txt
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
+
 # Longer fuzzing with fresh seeds, FUZZ_SECONDS per target; findings land in
 # $(ASAN_BUILD)/fuzz-findings, and each one belongs in a test.
 FUZZ_SECONDS ?= 600
@@ -79,4 +98,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(NOGUI_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(NOGUI_BUILD) $(TSAN_BUILD)

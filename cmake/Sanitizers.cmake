@@ -1,6 +1,27 @@
+# Two sanitizer builds: AddressSanitizer with UndefinedBehaviorSanitizer
+# (TOLVANE_SANITIZE, the whole project), and ThreadSanitizer
+# (TOLVANE_SANITIZE_THREAD, for the tests of the threads that write pages
+# and of writers meeting on one file; `make test-tsan`). The two cannot share
+# a build.
+option(TOLVANE_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+if(TOLVANE_SANITIZE AND TOLVANE_SANITIZE_THREAD)
+  message(FATAL_ERROR "TOLVANE_SANITIZE and TOLVANE_SANITIZE_THREAD need separate builds")
+endif()
 if(TOLVANE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(TOLVANE_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+endif()
+# Sanitizer builds are Debug builds (assertions and the debug checks on) but
+# optimised a little, as is usual for them: -O1 runs the engine's tests
+# about five times faster than -O0, and with frame pointers and without tail calls the sanitizers'
+# stack traces stay whole. These options come after the build
+# type's own flags, so -O1 wins over Debug's default of none.
+if(TOLVANE_SANITIZE OR TOLVANE_SANITIZE_THREAD)
+  add_compile_options(-O1 -g -fno-omit-frame-pointer -fno-optimize-sibling-calls)
 endif()
 
 # With the fuzzers on, all our code carries libFuzzer's coverage

@@ -1,11 +1,16 @@
-// tolvane-cli killed part-way through an append, two appends at once, and an
-// append racing adds: every batch reported written is in the file, a refused
-// one left nothing, and a killed one left exactly the rows of its last
-// commit, as our reader, mdbtools and mdb-reader all see.
+// tolvane-cli killed part-way through an append, two appends at once, an
+// append racing adds, and a writer refused by one that holds the file: every
+// batch reported written is in the file, a refused one left nothing, and a
+// killed one left exactly the rows of its last commit, as the consistency
+// check, our reader, mdbtools and mdb-reader all see.
 #include <gtest/gtest.h>
 
 #include "RegFileTestSupport.h"
 #include "platform/jet/Database.h"
+#include "platform/jet/check/Checker.h"
+#include "platform/jet/file/File.h"
+#include "platform/jet/file/FileLock.h"
+#include "platform/jet/file/RollbackJournal.h"
 #include "support/TestPaths.h"
 
 #include <algorithm>
@@ -22,6 +27,21 @@ namespace tolvane::test {
 namespace {
 
 const QString kId = QStringLiteral("Pro");
+
+// Sanitizer builds run the program several times slower, so there the
+// killed append is today's smaller one; a plain build kills the full-size
+// append.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
 
 // A key list of `count` keys "<prefix>0000001" ..., one per line.
 std::vector<std::string> writeKeys(const std::filesystem::path& file, const std::string& prefix, int count) {
@@ -42,7 +62,9 @@ bool createFile(const std::filesystem::path& keys, const std::filesystem::path& 
                .status == 0;
 }
 
-pid_t startCli(const std::vector<std::string>& args) {
+// Starts tolvane-cli with `args`; what it prints goes to `errors` when
+// given (its error output) or nowhere.
+pid_t startCli(const std::vector<std::string>& args, const std::filesystem::path& errors = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
         std::vector<char*> argv;
@@ -53,7 +75,7 @@ pid_t startCli(const std::vector<std::string>& args) {
         const int null = ::open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
-        dup2(null, 2);
+        dup2(errors.empty() ? null : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
         execv(cli.c_str(), argv.data());
         _exit(127);
     }
@@ -66,9 +88,11 @@ int exitStatus(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-// The digests of the file in row order, after checking with our reader
-// that it is consistent (stored count = rows scanned = entries of each
-// index), and that mdbtools and mdb-reader count the same rows.
+// The digests of the file in row order, after checking that it is
+// consistent: the consistency check finds nothing (stored count = rows a
+// scan finds = entries of each index, pages and maps sound), mdbtools reads
+// the same digests, and mdb-reader as many rows, stored and read. Each
+// reader reads the file once.
 std::vector<std::string> consistentDigests(const std::filesystem::path& file) {
     std::vector<std::string> digests;
     {
@@ -79,16 +103,9 @@ std::vector<std::string> consistentDigests(const std::filesystem::path& file) {
         while (t.columns()[column].name != "SerialHash") ++column;
         jet::RowCursor c = t.cursor();
         while (c.next()) digests.push_back(c.values()[column].asText());
-        EXPECT_EQ(t.rowCount(), digests.size());
-        EXPECT_EQ(t.countRows(), digests.size());
-        for (const jet::Index& x : t.indexes()) {
-            std::size_t entries = 0;
-            jet::IndexWalk w = t.walkIndex(x.name);
-            while (w.next()) ++entries;
-            EXPECT_EQ(entries, digests.size()) << x.name;
-        }
     }
-    EXPECT_EQ(mdbCount(file), static_cast<long long>(digests.size()));
+    for (const jet::check::Problem& p : jet::check::checkDatabase(file.string()).problems) ADD_FAILURE() << "check: " << p.line();
+    EXPECT_TRUE(exportedDigests(file) == digests) << "mdb-export reads other rows than ours";
     const auto script = sourceDir() / "tools" / "mdb-read.mjs";
     if (std::filesystem::exists(sourceDir() / "tools" / "node_modules" / "mdb-reader")) {
         const auto n = std::to_string(digests.size());
@@ -112,21 +129,32 @@ bool containsNone(const std::vector<std::string>& haystack, const std::vector<st
 }  // namespace
 
 TEST(RegfileConcurrency, AKilledAppendLeavesExactlyTheRowsOfItsLastCommit) {
+    // 1,000,000 keys killed at 20 moments; in a sanitizer build 400,000 keys
+    // at 5 moments. The moments are fractions of how long a whole append
+    // takes in this build, so that some come before the first commit, most
+    // after one part-way, and the last after the end.
+    const int batchSize = kSanitizerBuild ? 400000 : 1000000;
+    std::vector<double> fractions;
+    if (kSanitizerBuild) {
+        fractions = {0.02, 0.4, 0.7, 0.9};
+    } else {
+        for (int i = 0; i < 19; ++i) fractions.push_back(0.02 + 0.05 * i);
+    }
+    fractions.push_back(1.5);
     TempDir dir;
     const auto reg = dir / "reg.mdb";
     const auto first = writeKeys(dir / "first.txt", "F", 1000);
-    const auto batch = writeKeys(dir / "batch.txt", "B", 400000);
+    const auto batch = writeKeys(dir / "batch.txt", "B", batchSize);
     ASSERT_TRUE(createFile(dir / "first.txt", reg));
     const std::string start = readFile(reg);
-    // The kill moments are fractions of how long a whole append takes in
-    // this build (a sanitizer build is several times slower), so that some
-    // come before the first commit, some after one part-way, and the last
-    // after the end.
     const auto began = std::chrono::steady_clock::now();
     ASSERT_EQ(exitStatus(startCli({"append", (dir / "batch.txt").string(), reg.string(), "--id", "Pro"})), 0);
     const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    // What a row costs in the file, from the whole batch.
+    const double bytesPerRow =
+        static_cast<double>(std::filesystem::file_size(reg) - start.size()) / static_cast<double>(batch.size());
     std::set<std::size_t> keptSeen;
-    for (double fraction : {0.02, 0.4, 0.7, 0.9, 1.5}) {
+    for (double fraction : fractions) {
         const auto killAfterMs = static_cast<long>(fraction * static_cast<double>(whole.count()));
         SCOPED_TRACE("killed after " + std::to_string(killAfterMs) + " ms of " + std::to_string(whole.count()));
         writeFile(reg, start);
@@ -146,11 +174,16 @@ TEST(RegfileConcurrency, AKilledAppendLeavesExactlyTheRowsOfItsLastCommit) {
             EXPECT_EQ(kept, batch.size());
         }
         keptSeen.insert(kept);
-        // Its size fits its rows: no pages of the killed rows are left.
-        EXPECT_LT(std::filesystem::file_size(reg), 212992 + now.size() * 300 + (1u << 20)) << now.size() << " rows";
+        // Its size fits its rows: the file grew by what its rows take (a
+        // few pages of index more or less), and no page of the killed rows
+        // is left.
+        const auto size = std::filesystem::file_size(reg);
+        EXPECT_EQ(size % 4096, 0u);
+        EXPECT_LE(static_cast<double>(size - start.size()), bytesPerRow * static_cast<double>(kept) * 1.05 + 64 * 4096)
+            << kept << " rows kept in " << size << " bytes";
     }
     // The kills hit different moments, some after a commit part-way.
-    EXPECT_GE(keptSeen.size(), 2u);
+    EXPECT_GE(keptSeen.size(), kSanitizerBuild ? 2u : 5u);
 }
 
 TEST(RegfileConcurrency, TwoAppendsAtOnceBothLandOrTheRefusedOneLeavesNothing) {
@@ -200,6 +233,37 @@ TEST(RegfileConcurrency, AnAppendRacingAddsKeepsEveryReportedRow) {
         EXPECT_TRUE(containsNone(now, batch));
     }
     EXPECT_EQ(now.size(), base.size() + added.size() + (appended == 0 ? batch.size() : 0));
+}
+
+TEST(RegfileConcurrency, AWriterMeetingAHeldFileWaitsThenRefusesAndChangesNothing) {
+    TempDir dir;
+    const auto reg = dir / "reg.mdb";
+    writeKeys(dir / "base.txt", "N", 10);
+    writeKeys(dir / "batch.txt", "B", 1000);
+    ASSERT_TRUE(createFile(dir / "base.txt", reg));
+    const std::string before = readFile(reg);
+    // The writer lock held here as a first writer holds it for its session.
+    std::unique_ptr<jet::file::File> holder;
+    ASSERT_EQ(jet::file::Env::system().open(reg, jet::file::OpenMode::ReadWrite, holder), 0);
+    ASSERT_EQ(holder->lock(jet::file::kWriterLockByte, 1, jet::file::LockKind::Exclusive), 0);
+    // An add and an append meet it at once; each waits the writer's full
+    // wait (the real one: these are other processes) before refusing.
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t add = startCli({"add", reg.string(), "KEY-1", "--id", "Pro"}, dir / "add.err");
+    const pid_t append = startCli({"append", (dir / "batch.txt").string(), reg.string(), "--id", "Pro"}, dir / "append.err");
+    const int addStatus = exitStatus(add), appendStatus = exitStatus(append);
+    const auto waited = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(waited, std::chrono::milliseconds(jet::file::kWriterWaitMilliseconds));
+    const std::string refusal = std::string("\"").append(reg.string()).append("\" is in use by another program");
+    for (const auto& [status, errors] : {std::pair{addStatus, dir / "add.err"}, std::pair{appendStatus, dir / "append.err"}}) {
+        SCOPED_TRACE(errors.filename().string());
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(readFile(errors).find(refusal), std::string::npos) << readFile(errors);
+    }
+    EXPECT_TRUE(readFile(reg) == before) << "the refused writers changed the file";
+    EXPECT_FALSE(std::filesystem::exists(jet::file::RollbackJournal::pathFor(reg)));
+    holder.reset();
+    EXPECT_EQ(consistentDigests(reg).size(), 10u);
 }
 
 }  // namespace tolvane::test

@@ -1,10 +1,12 @@
 // Create, append, add and delete interrupted at every write and sync they
 // make: after a crash (a killed process or a power cut) the next open rolls
-// the file back, and it is consistent with exactly the rows of the last
-// commit; after a failed write or sync the operation reports it, and the
-// file is consistent with no row it reported lost.
+// the file back, and the consistency check finds it sound with exactly the
+// rows of the last commit; after a failed write or sync the operation
+// reports it, and the check finds the file sound with the rows of the last
+// commit (or, where the store got past the failure, every row).
 #include "platform/Error.h"
 #include "platform/jet/Database.h"
+#include "platform/jet/check/Checker.h"
 #include "platform/jet/file/FaultEnv.h"
 #include "platform/jet/file/RollbackJournal.h"
 #include "platform/jet/write/DatabaseCreator.h"
@@ -27,10 +29,10 @@ std::string digest(int n) {
     return std::string(128 - s.size(), 'a') + s;
 }
 
-// The rows our reader finds, after checking that the file is consistent:
-// the stored count is the number of rows a scan finds, and every index
-// names exactly the rows of the scan.
-std::vector<std::string> consistentRows(const std::filesystem::path& path) {
+// The rows our reader finds (sorted), after checking with it that the
+// stored count is the number of rows a scan finds and that every index
+// names exactly the rows of the scan. Its open rolls back what a crash left.
+std::vector<std::string> scannedRows(const std::filesystem::path& path) {
     const Database db = Database::open(path.string());
     const Table t = db.table("Hash");
     std::vector<std::string> rows;
@@ -53,6 +55,14 @@ std::vector<std::string> consistentRows(const std::filesystem::path& path) {
         EXPECT_EQ(indexed, at) << "index " << x.name;
     }
     std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The rows of a file that the whole-file consistency check finds sound
+// (pages, usage maps, counts, index trees), checked after our reader's open.
+std::vector<std::string> consistentRows(const std::filesystem::path& path) {
+    std::vector<std::string> rows = scannedRows(path);
+    for (const check::Problem& p : check::checkDatabase(path.string()).problems) ADD_FAILURE() << "check: " << p.line();
     return rows;
 }
 
@@ -211,10 +221,8 @@ TEST(Faults, AFailedWriteOrSyncIsReportedAndLosesOnlyUnreportedRows) {
                     // once the commit stood) must have lost nothing.
                     EXPECT_EQ(now, o.reported);
                 } else {
-                    // Either the file went back to the last commit, or the
-                    // failure refused one row before anything changed and
-                    // the rows before it were committed on closing.
-                    EXPECT_TRUE(now == o.lastCommit || now == o.reported) << now.size() << " rows";
+                    // The store went back to its last commit.
+                    EXPECT_EQ(now, o.lastCommit) << now.size() << " rows";
                 }
                 EXPECT_FALSE(std::filesystem::exists(file::RollbackJournal::pathFor(path)));
             }
