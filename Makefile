@@ -1,13 +1,14 @@
 # Entry points. Everything else is CMake; see README.md.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WINDOWS_BUILD ?= build-windows
 JOBS       ?= $(shell nproc)
 # A compiler cache, where there is one, makes a second build of the same
 # sources (another checkout, the CI run) cheap; paths are taken relative to here.
 LAUNCHER    = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build run test test-fast test-asan fuzz bench package clean
+.PHONY: all deps build run test test-fast test-asan test-windows fuzz bench package clean
 
 all: build
 
@@ -33,6 +34,7 @@ test: build
 	scripts/test-services start
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) test-asan
+	$(MAKE) test-windows
 
 test-fast: build
 	scripts/test-services start
@@ -47,6 +49,17 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	scripts/test-services start
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The engine and its tests cross-built for 64-bit Windows with MinGW-w64 and
+# run under Wine (no display, a Wine prefix in the build folder); the
+# cross-system test reads its files with the Linux build's programs.
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTOLVANE_LINUX_BIN=$(CURDIR)/$(BUILD)/bin
+
+test-windows: build $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # Longer fuzzing with fresh seeds, FUZZ_SECONDS per target; findings land in
 # $(ASAN_BUILD)/fuzz-findings, and each one belongs in a test.
@@ -63,4 +76,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WINDOWS_BUILD)
