@@ -21,6 +21,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Programs built here run under Wine: the tests, and build steps that run
 # a program just built. Debian 12 ships the 64-bit loader outside PATH.
 find_program(TOLVANE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+find_program(TOLVANE_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(TOLVANE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVANE_WINE})
 endif()
