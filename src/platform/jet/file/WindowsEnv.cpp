@@ -91,7 +91,7 @@ constexpr std::size_t kMaxCall = std::size_t{1} << 30;
 
 class WindowsFile final : public File {
 public:
-    explicit WindowsFile(HANDLE h) : h_(h) {}
+    WindowsFile(HANDLE h, bool writable) : h_(h), writable_(writable) {}
     ~WindowsFile() override { ::CloseHandle(h_); }
 
     // Windows has no positioned vectored read for ordinary (buffered)
@@ -123,7 +123,12 @@ public:
                 OVERLAPPED o = at(offset);
                 DWORD n = 0;
                 const DWORD want = static_cast<DWORD>(std::min(parts[i].size - done, kMaxCall));
-                if (!::WriteFile(h_, static_cast<const char*>(parts[i].data) + done, want, &n, &o)) return lastError();
+                if (!::WriteFile(h_, static_cast<const char*>(parts[i].data) + done, want, &n, &o)) {
+                    const int err = lastError();
+                    // A handle opened for reading: EBADF, as on POSIX.
+                    if (err == EACCES && !writable_) lastErrno = EBADF;
+                    return lastErrno;
+                }
                 if (n == 0) return own(ENOSPC);
                 done += n;
                 offset += n;
@@ -196,6 +201,7 @@ public:
 
 private:
     HANDLE h_;
+    bool writable_;
 };
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -222,7 +228,7 @@ public:
             if (code == ERROR_ACCESS_DENIED && isDirectory(path)) return own(EISDIR);
             return fromWindows(code);
         }
-        auto file = std::make_unique<WindowsFile>(h);
+        auto file = std::make_unique<WindowsFile>(h, mode != OpenMode::Read);
         if (file->isDirectory()) return own(EISDIR);
         out = std::move(file);
         return 0;
@@ -263,7 +269,7 @@ public:
         // of files and folders alike, whatever the file's own sharing.
         const HANDLE h = openHandle(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
         if (h == INVALID_HANDLE_VALUE) return lastError();
-        WindowsFile f(h);
+        WindowsFile f(h, false);
         return f.id(out);
     }
 

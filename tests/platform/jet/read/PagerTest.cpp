@@ -3,6 +3,7 @@
 // that go through the Env the pager is given.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 
@@ -75,8 +76,9 @@ TEST(JetPager, ErrorsNameThePageOrTheReason) {
     EXPECT_EQ(ro.pageCount(), 2u);
     EXPECT_NE(errorOf([&] { ro.page(2); }).find("page 2 is past the end"), std::string::npos);
     EXPECT_NE(errorOf([&] { ro.page(4000000); }).find("page 4000000"), std::string::npos);
-    EXPECT_NE(errorOf([&] { Pager((dir / "none.db").string(), OpenMode::ReadOnly); }).find("No such file or directory"),
-              std::string::npos);
+    const std::string missing = errorOf([&] { Pager((dir / "none.db").string(), OpenMode::ReadOnly); });
+    // The system's text ("No such file or directory" on POSIX).
+    EXPECT_NE(missing.find("none.db: " + file::Env::describe(ENOENT)), std::string::npos) << missing;
 }
 
 // The system's files, with every read counted (calls and buffers) and the
