@@ -53,13 +53,14 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 # The engine and its tests cross-built for 64-bit Windows with MinGW-w64 and
 # run under Wine (no display, a Wine prefix in the build folder); the
 # cross-system test reads its files with the Linux build's programs.
+# WINDOWS_CTEST_ARGS goes to ctest (e.g. -R or -E to choose tests).
 $(WINDOWS_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTOLVANE_LINUX_BIN=$(CURDIR)/$(BUILD)/bin
 
 test-windows: build $(WINDOWS_BUILD)/CMakeCache.txt
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 $(WINDOWS_CTEST_ARGS)
 
 # Longer fuzzing with fresh seeds, FUZZ_SECONDS per target; findings land in
 # $(ASAN_BUILD)/fuzz-findings, and each one belongs in a test.
