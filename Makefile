@@ -34,7 +34,7 @@ test: build
 	scripts/test-services start
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) test-asan
-	$(MAKE) test-windows
+	$(MAKE) test-windows WINDOWS_CTEST_ARGS="-E '$(WINDOWS_HEAVY)'"
 
 test-fast: build
 	scripts/test-services start
@@ -53,14 +53,18 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 # The engine and its tests cross-built for 64-bit Windows with MinGW-w64 and
 # run under Wine (no display, a Wine prefix in the build folder); the
 # cross-system test reads its files with the Linux build's programs.
-# WINDOWS_CTEST_ARGS goes to ctest (e.g. -R or -E to choose tests).
+# WINDOWS_CTEST_ARGS goes to ctest (e.g. -R or -E to choose tests). Under
+# Wine, where every open, lock and sync is a call to the Wine server, the
+# WINDOWS_HEAVY tests take 100 to over 600 seconds each on a busy 2-core
+# machine (5 to 25 natively): `make test` leaves them to `make test-windows`.
+WINDOWS_HEAVY = AFlippedByteInAnyPageKindIsSafe|ACrashAtAnyWriteLeavesExactlyTheRowsOfTheLastCommit|AFailedWriteOrSyncIsReportedAndLosesOnlyUnreportedRows|AnInsertStoppedPartWayCommitsNothing
 $(WINDOWS_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTOLVANE_LINUX_BIN=$(CURDIR)/$(BUILD)/bin
 
 test-windows: build $(WINDOWS_BUILD)/CMakeCache.txt
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 $(WINDOWS_CTEST_ARGS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 1800 $(WINDOWS_CTEST_ARGS)
 
 # Longer fuzzing with fresh seeds, FUZZ_SECONDS per target; findings land in
 # $(ASAN_BUILD)/fuzz-findings, and each one belongs in a test.
