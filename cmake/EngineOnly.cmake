@@ -6,8 +6,20 @@
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 if(WIN32)
-  # Windows' headers: no min/max macros, Vista's file APIs and up.
+  # Windows' headers: no min/max macros; the APIs of Windows 7 and later.
   add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601)
+endif()
+
+# Programs run under the emulator get a Wine of their own: a prefix in this
+# build folder, made once, no display, no Wine diagnostics.
+if(CMAKE_CROSSCOMPILING AND TOLVANE_WINE)
+  set(TOLVANE_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.in ${TOLVANE_WINE_RUN} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${CMAKE_BINARY_DIR}/wineprefix)
+  # Every program of this build runs under it: the template generator at
+  # build time as well as the tests.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVANE_WINE_RUN})
 endif()
 
 add_subdirectory(src/platform/jet)
@@ -17,21 +29,6 @@ if(NOT TOLVANE_BUILD_TESTS)
   return()
 endif()
 enable_testing()
-
-# Programs run under the emulator get a Wine of their own: a prefix in this
-# build folder, made once, no display, no Wine diagnostics.
-if(CMAKE_CROSSCOMPILING AND TOLVANE_WINE)
-  set(TOLVANE_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.in ${TOLVANE_WINE_RUN} @ONLY
-                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${CMAKE_BINARY_DIR}/wineprefix)
-  # Targets made from here on run under it (the template generator at
-  # build time as well as the tests).
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVANE_WINE_RUN})
-  foreach(tool make-regfile-template jet-write jet-read)
-    set_target_properties(${tool} PROPERTIES CROSSCOMPILING_EMULATOR ${TOLVANE_WINE_RUN})
-  endforeach()
-endif()
 
 # GoogleTest from Debian's sources (package googletest), built with this
 # build's compiler.
