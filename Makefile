@@ -3,13 +3,14 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 NOGUI_BUILD ?= build-nogui
 TSAN_BUILD ?= build-tsan
+WINDOWS_BUILD ?= build-windows
 JOBS       ?= $(shell nproc)
 # A compiler cache, where there is one, makes a second build of the same
 # sources (another checkout, the CI run) cheap; paths are taken relative to here.
 LAUNCHER    = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build run test test-fast test-asan test-nogui test-tsan fuzz bench package clean
+.PHONY: all deps build run test test-fast test-asan test-nogui test-tsan test-windows fuzz bench package clean
 
 all: build
 
@@ -33,14 +34,15 @@ run: build
 # test (its core test programs are the normal build's, built without Qt
 # Widgets, so each runs once), then all of them built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz smoke runs,
-# then the tests of the engine's threads and of writers meeting on one file
-# under ThreadSanitizer.
+# then the tests of the engine's threads under ThreadSanitizer, then the
+# engine cross-built for Windows and run under Wine.
 test: build
 	scripts/test-services start
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --label-exclude core
 	$(MAKE) test-nogui
 	$(MAKE) test-asan
 	$(MAKE) test-tsan
+	$(MAKE) test-windows WINDOWS_CTEST_ARGS="-E '$(WINDOWS_HEAVY)'"
 
 test-fast: build
 	scripts/test-services start
@@ -70,10 +72,12 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 
 # ThreadSanitizer over what runs threads or meets another writer: the engine's
 # page writer (inserts and deletes large enough to hand pages to its thread,
-# the fault loops), the file layer's locks, and real tolvane-cli processes
-# killed or racing on one file. Only those programs are built.
-TSAN_TARGETS = jet_write_tests jet_file_tests regfile_concurrency_tests tolvane-cli
-TSAN_TESTS   = ^(Insert|Delete|Durability|PageWriter|Faults|Env|FaultEnv|FileLock|RollbackJournal|RegfileConcurrency)\.
+# the fault loops) and the file layer's locks. Only those programs are built.
+# Real tolvane-cli processes killed or racing on one file
+# (regfile_concurrency_tests) run in the other builds: under this sanitizer
+# they cost minutes and exercise no thread the engine tests do not.
+TSAN_TARGETS = jet_write_tests jet_file_tests
+TSAN_TESTS   = ^(Insert|Delete|Durability|PageWriter|Faults|Env|FaultEnv|FileLock|RollbackJournal)\.
 $(TSAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTOLVANE_SANITIZE_THREAD=ON -DTOLVANE_BUILD_BENCH=OFF
@@ -82,6 +86,22 @@ test-tsan: deps $(TSAN_BUILD)/CMakeCache.txt
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(TSAN_TARGETS)
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
+
+# The engine and its tests cross-built for 64-bit Windows with MinGW-w64 and
+# run under Wine (no display, a Wine prefix in the build folder); the
+# cross-system test reads its files with the Linux build's programs.
+# WINDOWS_CTEST_ARGS goes to ctest (e.g. -R or -E to choose tests). Under
+# Wine, where every open, lock and sync is a call to the Wine server, the
+# WINDOWS_HEAVY tests take 100 to over 600 seconds each on a busy 2-core
+# machine (5 to 25 natively): `make test` leaves them to `make test-windows`.
+WINDOWS_HEAVY = AFlippedByteInAnyPageKindIsSafe|ACrashAtAnyWriteLeavesExactlyTheRowsOfTheLastCommit|AFailedWriteOrSyncIsReportedAndLosesOnlyUnreportedRows|AnInsertStoppedPartWayCommitsNothing
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTOLVANE_LINUX_BIN=$(CURDIR)/$(BUILD)/bin
+
+test-windows: build $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 1800 $(WINDOWS_CTEST_ARGS)
 
 # Longer fuzzing with fresh seeds, FUZZ_SECONDS per target; findings land in
 # $(ASAN_BUILD)/fuzz-findings, and each one belongs in a test.
@@ -98,4 +118,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(NOGUI_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(NOGUI_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)

@@ -1,13 +1,7 @@
 #include "platform/jet/Pager.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace tolvane::jet {
 
@@ -18,49 +12,32 @@ namespace {
 constexpr std::size_t kMaxReadAhead = 32;
 }  // namespace
 
-Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity)
+Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity, file::Env& env)
     : path_(path),
       mode_(mode),
       capacity_(std::max<std::size_t>(capacity, 16)),
       readAhead_(std::min(kMaxReadAhead, capacity_ / 4)) {
     // First undo what a writer that died left half-done, then keep commits
     // out while this reader has the file.
-    if (const int rc = file::lockForReading(file::Env::system(), path, kPageSize, readerLock_)) {
+    if (const int rc = file::lockForReading(env, path, kPageSize, readerLock_)) {
         if (rc == EACCES)
             throw Error(path + " was left half-written by an interrupted write; it is repaired when it is next opened "
                                "by someone allowed to write it");
         fail(rc == EISDIR ? "cannot read" : "cannot open", rc);
     }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) fail("cannot open", errno);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        int err = errno;
-        ::close(fd_);
-        fd_ = -1;
-        fail("cannot read the size of", err);
-    }
-    if (S_ISDIR(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        fail("cannot read", EISDIR);
-    }
-    const uint64_t pages = uint64_t(st.st_size) / kPageSize;
-    if (pages > 0xFFFFFFu) {  // row pointers hold 3-byte page numbers
-        ::close(fd_);
-        fd_ = -1;
+    uint64_t bytes = 0;
+    if (const int rc = readerLock_.handle->size(bytes)) fail("cannot read the size of", rc);
+    const uint64_t pages = bytes / kPageSize;
+    if (pages > 0xFFFFFFu)  // row pointers hold 3-byte page numbers
         throw Error(path + " is too large for a Jet 4 database");
-    }
     pageCount_ = uint32_t(pages);
     entries_.reserve(capacity_ * 2);
 }
 
-Pager::~Pager() {
-    if (fd_ >= 0) ::close(fd_);
-}
+Pager::~Pager() = default;
 
 void Pager::fail(const std::string& what, int err) const {
-    throw Error(what + " " + path_ + ": " + std::strerror(err));
+    throw Error(what + " " + path_ + ": " + file::Env::describe(err));
 }
 
 const uint8_t* Pager::page(uint32_t n) {
@@ -87,17 +64,13 @@ Pager::Entry& Pager::fetch(uint32_t n) {
 }
 
 void Pager::readPage(Entry& e) {
-    std::size_t done = 0;
-    while (done < kPageSize) {
-        ssize_t got = ::pread(fd_, e.bytes.get() + done, kPageSize - done, off_t(e.number) * off_t(kPageSize) + off_t(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            const int err = got < 0 ? errno : EIO;
-            const uint32_t n = e.number;
-            forget(n);
-            fail("cannot read page " + std::to_string(n) + " of", err);
-        }
-        done += std::size_t(got);
+    std::size_t got = 0;
+    int err = readerLock_.handle->read(uint64_t(e.number) * kPageSize, e.bytes.get(), kPageSize, got);
+    if (err == 0 && got < kPageSize) err = EIO;  // the file ended inside the page
+    if (err != 0) {
+        const uint32_t n = e.number;
+        forget(n);
+        fail("cannot read page " + std::to_string(n) + " of", err);
     }
 }
 
@@ -108,16 +81,14 @@ bool Pager::readRun(uint32_t n) {
     // Inserted last to first so that page n ends up in front, where page()
     // finds it without a look-up; none of these is evicted by the others,
     // as count is at most a quarter of the cache.
-    iovec parts[kMaxReadAhead];
+    file::MutableBuffer parts[kMaxReadAhead];
     for (std::size_t i = count; i-- > 0;) {
         Entry& e = insert(n + uint32_t(i));
-        parts[i] = iovec{e.bytes.get(), kPageSize};
+        parts[i] = file::MutableBuffer{e.bytes.get(), kPageSize};
     }
-    ssize_t got;
-    do {
-        got = ::preadv(fd_, parts, int(count), off_t(n) * off_t(kPageSize));
-    } while (got < 0 && errno == EINTR);
-    if (got == ssize_t(count * kPageSize)) {
+    std::size_t got = 0;
+    const int err = readerLock_.handle->read(uint64_t(n) * kPageSize, parts, count, got);
+    if (err == 0 && got == count * kPageSize) {
         nextSequential_ = n + uint32_t(count);
         return true;
     }

@@ -19,7 +19,9 @@
 //    following uncached pages with it, in one system call, up to
 //    readAheadPages() (a scan reads pages in order). A read-ahead that comes
 //    up short loads only the page asked for.
-//  * Failed reads throw Error with the path and strerror().
+//  * Failed reads throw Error with the path and the system's reason.
+//  * All reads go through a file::Env (the system's files unless a test
+//    passes another), on the handle that holds the reader's lock.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -40,7 +42,8 @@ class Pager {
 public:
     static constexpr std::size_t kDefaultCapacity = 1024;  // pages (4 MiB)
 
-    Pager(const std::string& path, OpenMode mode, std::size_t capacity = kDefaultCapacity);
+    Pager(const std::string& path, OpenMode mode, std::size_t capacity = kDefaultCapacity,
+          file::Env& env = file::Env::system());
     ~Pager();
     Pager(const Pager&) = delete;
     Pager& operator=(const Pager&) = delete;
@@ -72,12 +75,11 @@ private:
     [[noreturn]] void fail(const std::string& what, int err) const;
 
     std::string path_;
-    file::ReaderLock readerLock_;  // held while the file is open (see file/FileLock.h)
+    file::ReaderLock readerLock_;  // held while the file is open (see file/FileLock.h); its handle is read
     OpenMode mode_;
     std::size_t capacity_;
     std::size_t readAhead_;
     uint32_t nextSequential_ = 0xFFFFFFFFu;  // the page after the last one read from the file
-    int fd_ = -1;
     uint32_t pageCount_ = 0;
     Lru lru_;
     std::unordered_map<uint32_t, Lru::iterator> entries_;

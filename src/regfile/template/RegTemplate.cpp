@@ -1,11 +1,9 @@
 #include "regfile/template/RegTemplate.h"
 
 #include "platform/Error.h"
+#include "platform/jet/file/File.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
 namespace tolvane::regfile {
 
@@ -19,22 +17,14 @@ std::span<const std::uint8_t> registrationTemplateBytes() {
 }
 
 void writeRegistrationTemplate(const std::string& path) {
-    const auto fail = [&](int err) { throw Error("Cannot create file \"" + path + "\". " + std::strerror(err)); };
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) fail(errno);
+    namespace file = jet::file;
+    const auto fail = [&](int err) {
+        throw Error("Cannot create file \"" + path + "\". " + file::Env::describe(err));
+    };
+    std::unique_ptr<file::File> out;
+    if (const int rc = file::Env::system().open(path, file::OpenMode::Create, out)) fail(rc);
     const auto bytes = registrationTemplateBytes();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            fail(err);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) fail(errno);
+    if (const int rc = out->write(0, bytes.data(), bytes.size())) fail(rc);
 }
 
 }  // namespace tolvane::regfile

@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <sys/wait.h>
 #include <thread>
+#ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace tolvane;
 using namespace tolvane::jet::file;
@@ -76,6 +78,7 @@ TEST(FileLock, ReadersShareTheCommitLockAndKeepACommitOut) {
     EXPECT_EQ(reader1->lock(kCommitLockByte, 1, LockKind::Shared), EAGAIN);
 }
 
+#ifndef _WIN32  // fork()
 TEST(FileLock, AnotherProcessIsRefusedAndTheLockGoesWithADeadHolder) {
     test::TempDir dir;
     test::writeFile(dir / "db", "data");
@@ -103,3 +106,4 @@ TEST(FileLock, AnotherProcessIsRefusedAndTheLockGoesWithADeadHolder) {
     EXPECT_EQ(mine->lock(kWriterLockByte, 1, LockKind::Exclusive), 0);
     for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
 }
+#endif

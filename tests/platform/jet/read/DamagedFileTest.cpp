@@ -2,12 +2,14 @@
 // outside a page (the sanitizer build checks the last).
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
 #include "platform/jet/DataPage.h"
 #include "platform/jet/Database.h"
 #include "platform/jet/UsageMap.h"
+#include "platform/jet/file/File.h"
 #include "ReadWholeDatabase.h"
 #include "support/TestPaths.h"
 
@@ -177,7 +179,9 @@ TEST(JetDamagedFiles, ThingsThatAreNotJet4Databases) {
         const std::string error = readEverything(dir / "f.mdb");
         EXPECT_NE(error.find(message), std::string::npos) << error;
     }
-    EXPECT_NE(readEverything(dir / "missing.mdb").find("No such file"), std::string::npos);
+    const std::string missing = readEverything(dir / "missing.mdb");
+    // The system's text ("No such file or directory" on POSIX).
+    EXPECT_NE(missing.find(file::Env::describe(ENOENT)), std::string::npos) << missing;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The reader's pager: bounded memory over large files, read-ahead, pages
-// past the end, and failed reads reported with the system's reason.
+// past the end, failed reads reported with the system's reason, and reads
+// that go through the Env the pager is given.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <functional>
 
 #include "platform/jet/Pager.h"
+#include "platform/jet/file/File.h"
 #include "support/TestPaths.h"
 
 namespace tolvane::jet {
@@ -73,8 +76,89 @@ TEST(JetPager, ErrorsNameThePageOrTheReason) {
     EXPECT_EQ(ro.pageCount(), 2u);
     EXPECT_NE(errorOf([&] { ro.page(2); }).find("page 2 is past the end"), std::string::npos);
     EXPECT_NE(errorOf([&] { ro.page(4000000); }).find("page 4000000"), std::string::npos);
-    EXPECT_NE(errorOf([&] { Pager((dir / "none.db").string(), OpenMode::ReadOnly); }).find("No such file or directory"),
-              std::string::npos);
+    const std::string missing = errorOf([&] { Pager((dir / "none.db").string(), OpenMode::ReadOnly); });
+    // The system's text ("No such file or directory" on POSIX).
+    EXPECT_NE(missing.find("none.db: " + file::Env::describe(ENOENT)), std::string::npos) << missing;
+}
+
+// The system's files, with every read counted (calls and buffers) and the
+// reads at or past `failFrom` failing with EIO.
+class ReadCountingEnv final : public file::Env {
+public:
+    struct Counts {
+        int reads = 0;
+        std::size_t buffers = 0;
+        std::uint64_t failFrom = ~std::uint64_t{0};
+    };
+    int open(const std::filesystem::path& path, file::OpenMode mode, std::unique_ptr<file::File>& out) override {
+        std::unique_ptr<file::File> base;
+        if (const int rc = system().open(path, mode, base)) return rc;
+        out = std::make_unique<CountingFile>(std::move(base), counts);
+        return 0;
+    }
+    bool exists(const std::filesystem::path& path) override { return system().exists(path); }
+    int remove(const std::filesystem::path& path) override { return system().remove(path); }
+    int syncDirectoryOf(const std::filesystem::path& path) override { return system().syncDirectoryOf(path); }
+    int id(const std::filesystem::path& path, file::FileId& out) override { return system().id(path, out); }
+    void sleep(int milliseconds) override { system().sleep(milliseconds); }
+
+    Counts counts;
+
+private:
+    class CountingFile final : public file::File {
+    public:
+        CountingFile(std::unique_ptr<File> base, Counts& counts) : base_(std::move(base)), counts_(counts) {}
+        int read(std::uint64_t at, const file::MutableBuffer* parts, std::size_t count, std::size_t& got) override {
+            ++counts_.reads;
+            counts_.buffers += count;
+            if (at >= counts_.failFrom) return EIO;
+            return base_->read(at, parts, count, got);
+        }
+        int write(std::uint64_t at, const file::ConstBuffer* parts, std::size_t count) override {
+            return base_->write(at, parts, count);
+        }
+        int sync() override { return base_->sync(); }
+        int size(std::uint64_t& bytes) override { return base_->size(bytes); }
+        int truncate(std::uint64_t bytes) override { return base_->truncate(bytes); }
+        int allocate(std::uint64_t at, std::uint64_t length) override { return base_->allocate(at, length); }
+        int lock(std::uint64_t at, std::uint64_t length, file::LockKind kind) override {
+            return base_->lock(at, length, kind);
+        }
+        int unlock(std::uint64_t at, std::uint64_t length) override { return base_->unlock(at, length); }
+        int id(file::FileId& out) override { return base_->id(out); }
+
+    private:
+        std::unique_ptr<File> base_;
+        Counts& counts_;
+    };
+};
+
+// A scan in page order reads runs of pages, one call with one buffer per
+// page for each run; a failed read names the page and the system's reason.
+TEST(JetPager, ReadsGoThroughTheGivenEnvInRuns) {
+    TempDir dir;
+    const std::string path = (dir / "runs.db").string();
+    constexpr uint32_t kPages = 320;
+    {
+        std::string bytes(kPages * kPageSize, '\0');
+        for (uint32_t i = 0; i < kPages; ++i) putLe32(reinterpret_cast<uint8_t*>(bytes.data()) + i * kPageSize, i + 1);
+        test::writeFile(path, bytes);
+    }
+    ReadCountingEnv env;
+    Pager pager(path, OpenMode::ReadOnly, Pager::kDefaultCapacity, env);
+    ASSERT_EQ(pager.pageCount(), kPages);
+    for (uint32_t i = 0; i < kPages; ++i) ASSERT_EQ(le32(pager.page(i)), i + 1);
+    const std::size_t run = pager.readAheadPages();
+    ASSERT_GT(run, 1u);
+    // Page 0 alone (no scan yet), page 1 alone (the first sequential miss
+    // starts the runs), then whole runs.
+    EXPECT_LE(env.counts.reads, int(2 + (kPages - 2 + run - 1) / run));
+    EXPECT_EQ(env.counts.buffers, std::size_t(kPages));
+
+    env.counts.failFrom = 0;
+    Pager failing(path, OpenMode::ReadOnly, Pager::kDefaultCapacity, env);
+    const std::string error = errorOf([&] { failing.page(5); });
+    EXPECT_NE(error.find("cannot read page 5 of " + path + ": " + file::Env::describe(EIO)), std::string::npos) << error;
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ Trees readTrees(const std::string& path) {
 }
 
 void expectMdbCount(const std::string& path, std::size_t rows) {
+#ifdef _WIN32
+    return;  // mdbtools reads these files on Linux (tests/platform/jet/windows checks files written here)
+#endif
     if (std::system("command -v mdb-count > /dev/null 2>&1") != 0) return;
     const test::RunResult r = test::runCommand("mdb-count " + test::shellQuote(path) + " Hash");
     EXPECT_EQ(r.out, std::to_string(rows) + "\n");

@@ -45,6 +45,9 @@ Maps readMaps(const std::string& path) {
 }
 
 void expectMdbCount(const std::string& path, uint64_t rows) {
+#ifdef _WIN32
+    return;  // mdbtools reads these files on Linux (tests/platform/jet/windows checks files written here)
+#endif
     if (std::system("command -v mdb-count > /dev/null 2>&1") != 0) return;
     EXPECT_EQ(test::runCommand("mdb-count " + test::shellQuote(path) + " Hash").out, std::to_string(rows) + "\n");
 }

@@ -1,12 +1,15 @@
-// The helpers of TestPaths.h, shared by every test program.
-#include "support/TestPaths.h"
-
+// The test helpers of TestPaths.h: temporary folders, whole files, commands.
+// Plain C++ (no Qt), so that the engine's tests build for Windows too.
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
+
+#include "support/TestPaths.h"
 
 namespace tolvane::test {
 
@@ -49,15 +52,24 @@ RunResult runCommand(const std::string& commandLine) {
     const auto errPath = tmp / "stderr";
     const std::string full = commandLine + " 2>" + shellQuote(errPath.string());
     RunResult r;
+#ifdef _WIN32
+    FILE* p = _popen(full.c_str(), "rb");
+#else
     FILE* p = popen(full.c_str(), "r");
+#endif
     if (!p) return r;
     std::array<char, 65536> buf{};
     std::size_t n;
     while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+#ifdef _WIN32
+    r.status = _pclose(p);  // the program's exit code
+#else
     const int st = pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+#endif
     r.err = readFile(errPath);
     return r;
 }
 
 }  // namespace tolvane::test
+
