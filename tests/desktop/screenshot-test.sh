@@ -43,7 +43,8 @@ app=$!
 shot() { sleep "${2:-0.6}"; import -window root "$out/$1.png"; }
 active() { xdotool getactivewindow getwindowname 2>/dev/null || true; }
 wait_active() {
-  for _ in $(seq 60); do [ "$(active)" = "$1" ] && return 0; sleep 0.1; done
+  # Up to 20 s: a start-up on a machine busy with other tests can take several.
+  for _ in $(seq 200); do [ "$(active)" = "$1" ] && return 0; sleep 0.1; done
   shot "failed"
   fail "the active window is \"$(active)\", not \"$1\""
 }
