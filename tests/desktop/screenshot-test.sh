@@ -34,6 +34,14 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 openbox > "$work/openbox.log" 2>&1 &
 pids+=($!)
+# The window manager must manage the screen before the program maps its
+# window, or nothing gives that window the focus; on a busy machine openbox
+# can take seconds to get there.
+for _ in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { cat "$work/openbox.log"; fail "openbox did not start"; }
 printf 'ABCDE-FGHIJ-KLMNO\r\nPQRST-UVWXY-ZABCD\r\n' > "$work/keys2024"
 
 (cd "$(dirname "$program")" && QT_QPA_PLATFORM=xcb exec "$program") > "$work/app.log" 2>&1 &
