@@ -182,8 +182,11 @@ TEST(RegfileConcurrency, AKilledAppendLeavesExactlyTheRowsOfItsLastCommit) {
         EXPECT_LE(static_cast<double>(size - start.size()), bytesPerRow * static_cast<double>(kept) * 1.05 + 64 * 4096)
             << kept << " rows kept in " << size << " bytes";
     }
-    // The kills hit different moments, some after a commit part-way.
-    EXPECT_GE(keptSeen.size(), kSanitizerBuild ? 2u : 5u);
+    // Some kills come before the end and the last one after it. The writer
+    // commits once a second, so only an append that runs for some seconds
+    // (a slow build, a busy machine) has commits part-way for a kill to find;
+    // a calm Release build appends the whole batch in about one.
+    EXPECT_GE(keptSeen.size(), whole >= std::chrono::seconds(3) ? 3u : 2u);
 }
 
 TEST(RegfileConcurrency, TwoAppendsAtOnceBothLandOrTheRefusedOneLeavesNothing) {
