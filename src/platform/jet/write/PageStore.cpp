@@ -216,12 +216,15 @@ void PageStore::growFor(std::uint32_t pages) {
 
 void PageStore::growByWriting(std::uint64_t end) {
     // From the end of what the disk holds or will hold: the pages handed to
-    // the writer all lie below diskPageCount_.
-    static const std::uint8_t zeros[kPageSize] = {};
-    for (std::uint64_t at = std::max<std::uint64_t>(reservedBytes_, diskPageCount_ * std::uint64_t{kPageSize}); at < end;
-         at += kPageSize) {
-        if (const int rc = file_->write(at, zeros, kPageSize)) fail("Cannot write to file", rc);
-    }
+    // the writer all lie below diskPageCount_. One write of a run of zero
+    // blocks: a whole chunk is a few system calls, not one per page.
+    constexpr std::size_t kZeroBlock = 16 * kPageSize;
+    static const std::uint8_t zeros[kZeroBlock] = {};
+    const std::uint64_t from = std::max<std::uint64_t>(reservedBytes_, diskPageCount_ * std::uint64_t{kPageSize});
+    std::vector<file::ConstBuffer> parts;
+    for (std::uint64_t at = from; at < end; at += kZeroBlock)
+        parts.push_back({zeros, static_cast<std::size_t>(std::min<std::uint64_t>(kZeroBlock, end - at))});
+    if (const int rc = file_->write(from, parts.data(), parts.size())) fail("Cannot write to file", rc);
     reservedBytes_ = end;
 }
 
