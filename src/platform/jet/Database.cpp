@@ -38,8 +38,8 @@ DatabaseHeader Database::readHeader(const uint8_t* page0, const std::string& pat
     return h;
 }
 
-Database Database::open(const std::string& path, OpenMode mode) {
-    auto pager = std::make_shared<Pager>(path, mode);
+Database Database::open(const std::string& path, OpenMode mode, file::Env& env) {
+    auto pager = std::make_shared<Pager>(path, mode, Pager::kDefaultCapacity, env);
     if (pager->pageCount() <= kCatalogDefinitionPage) throw Error(path + " is not a Jet 4 database (too short)");
     Database db(pager);
     db.header_ = readHeader(pager->page(kHeaderPage), path);

@@ -30,7 +30,9 @@ struct DatabaseHeader {
 
 class Database {
 public:
-    static Database open(const std::string& path, OpenMode mode = OpenMode::ReadOnly);
+    // `env` stands in for the system's files in tests.
+    static Database open(const std::string& path, OpenMode mode = OpenMode::ReadOnly,
+                         file::Env& env = file::Env::system());
 
     const std::string& path() const { return pager_->path(); }
     Pager& pager() const { return *pager_; }

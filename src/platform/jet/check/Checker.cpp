@@ -8,8 +8,8 @@
 
 namespace tolvane::jet::check {
 
-CheckResult checkDatabase(const std::string& path) {
-    const Database db = Database::open(path, OpenMode::ReadOnly);
+CheckResult checkDatabase(const std::string& path, file::Env& env) {
+    const Database db = Database::open(path, OpenMode::ReadOnly, env);
     Problems problems;
     PageClaims claims(db.pager(), problems);
     claims.claim(kHeaderPage, PageRole::Header, "the database header", "the file");

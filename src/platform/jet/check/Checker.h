@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/jet/check/Problems.h"
+#include "platform/jet/file/File.h"
 
 namespace tolvane::jet::check {
 
@@ -23,7 +24,8 @@ struct CheckResult {
 };
 
 // Throws tolvane::Error when the file cannot be read at all (missing, not a
-// Jet 4 database, its catalog unreadable).
-CheckResult checkDatabase(const std::string& path);
+// Jet 4 database, its catalog unreadable). `env` stands in for the
+// system's files in tests.
+CheckResult checkDatabase(const std::string& path, file::Env& env = file::Env::system());
 
 }  // namespace tolvane::jet::check

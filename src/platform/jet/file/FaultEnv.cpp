@@ -113,7 +113,7 @@ int FaultEnv::beforeSync() {
 
 FaultEnv::Node* FaultEnv::nodeFor(const std::filesystem::path& path) {
     for (auto& n : nodes_)
-        if (n->path == path && n->removedAs.empty()) return n.get();
+        if (n->path == path && !n->removed) return n.get();
     return nullptr;
 }
 
@@ -161,13 +161,19 @@ int FaultEnv::remove(const std::filesystem::path& path) {
         node = nodes_.back().get();
         node->path = path;
     }
-    // Kept under another name until its folder is synced, so that a power
-    // cut can bring it back.
-    const std::filesystem::path hidden = path.string() + ".fault-removed-" + std::to_string(++removedSerial_);
-    std::error_code ec;
-    std::filesystem::rename(path, hidden, ec);
-    if (ec) return ec.value();
-    node->removedAs = hidden;
+    // Its bytes are kept until its folder is synced, so that a power cut
+    // can bring it back.
+    std::unique_ptr<File> f;
+    std::uint64_t size = 0;
+    if (const int rc = base_.open(path, OpenMode::Read, f)) return rc;
+    if (const int rc = f->size(size)) return rc;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    if (const int rc = f->read(0, bytes.data(), bytes.size(), got)) return rc;
+    bytes.resize(got);
+    if (const int rc = base_.remove(path)) return rc;
+    node->removed = true;
+    node->removedBytes = std::move(bytes);
     return 0;
 }
 
@@ -183,8 +189,7 @@ int FaultEnv::syncDirectoryOf(const std::filesystem::path& path) {
             continue;
         }
         n.createdUnsynced = false;
-        if (!n.removedAs.empty()) {
-            base_.remove(n.removedAs);
+        if (n.removed) {
             it = nodes_.erase(it);
         } else {
             ++it;
@@ -194,10 +199,13 @@ int FaultEnv::syncDirectoryOf(const std::filesystem::path& path) {
 }
 
 void FaultEnv::undo(Env& base, Node& node) {
-    if (node.unsynced.empty()) return;
     std::unique_ptr<File> f;
-    const auto& where = node.removedAs.empty() ? node.path : node.removedAs;
-    if (base.open(where, OpenMode::ReadWrite, f) != 0) return;
+    if (node.removed) {  // back under its name, as it was when removed
+        if (base.open(node.path, OpenMode::Create, f) != 0) return;
+        f->write(0, node.removedBytes.data(), node.removedBytes.size());
+    } else if (node.unsynced.empty() || base.open(node.path, OpenMode::ReadWrite, f) != 0) {
+        return;
+    }
     for (auto it = node.unsynced.rbegin(); it != node.unsynced.rend(); ++it) {
         if (!it->bytes.empty()) f->write(it->at, it->bytes.data(), it->bytes.size());
         f->truncate(it->oldSize);
@@ -209,21 +217,16 @@ void FaultEnv::undo(Env& base, Node& node) {
 void FaultEnv::restoreAfterCrash(CrashLoses loses) {
     std::lock_guard lock(mutex_);
     if (loses == CrashLoses::Unsynced) {
-        // Newest first: the changes of a file are undone before an older
-        // file of the same name comes back.
+        // Files of the names first: a newer file goes before an older file
+        // of the same name comes back.
         for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
             Node& n = **it;
-            if (n.createdUnsynced) base_.remove(n.removedAs.empty() ? n.path : n.removedAs);
+            if (n.removed) continue;
+            if (n.createdUnsynced) base_.remove(n.path);
             else undo(base_, n);
         }
-        for (auto& n : nodes_) {
-            if (n->createdUnsynced || n->removedAs.empty()) continue;
-            std::error_code ec;
-            std::filesystem::rename(n->removedAs, n->path, ec);
-        }
-    } else {
         for (auto& n : nodes_)
-            if (!n->removedAs.empty()) base_.remove(n->removedAs);
+            if (n->removed && !n->createdUnsynced) undo(base_, *n);
     }
     nodes_.clear();
     fault_ = {};

@@ -1,7 +1,8 @@
 #pragma once
 // An Env for tests that fails or "crashes" at a chosen write or sync.
 //
-// It works on real files through another Env (normally Env::system()) and
+// It works on the files of another Env (Env::system(), or a MemoryEnv where
+// a test runs an operation thousands of times) and
 // counts, from arm() on, the changes made through it (write, truncate,
 // allocate, remove: "writes") and the syncs (sync, syncDirectoryOf) over all
 // the files it opened. A fault then:
@@ -17,8 +18,9 @@
 //      PowerLost: only what was synced: writes to a file since its last
 //        sync are undone, files created and names removed since the last
 //        sync of their folder are undone too (removed files come back).
-// It keeps, per file, the bytes each unsynced change overwrote, so that
-// memory grows with the unsynced writes of one test.
+// It keeps, per file, the bytes each unsynced change overwrote, and the
+// bytes of each file removed since its folder's last sync, so that memory
+// grows with the unsynced changes of one test.
 //
 // Thread-safe: the page writer's thread writes through it too (the order of
 // its writes and the owner's is then not fixed, which a loop over every k
@@ -77,7 +79,8 @@ private:
         };
         std::vector<Undo> unsynced;  // oldest first
         bool createdUnsynced = false;  // its name is not yet durable
-        std::filesystem::path removedAs;  // set while removed but not yet durably
+        bool removed = false;          // its name is gone, but not yet durably
+        std::vector<std::uint8_t> removedBytes;  // what it held when removed
     };
 
     // What a change does; 0 to go ahead, otherwise the value to return
@@ -97,7 +100,6 @@ private:
     int syncs_ = 0;
     bool fired_ = false;
     bool crashed_ = false;
-    int removedSerial_ = 0;
     std::vector<std::unique_ptr<Node>> nodes_;  // every file seen, current or removed
 };
 

@@ -19,7 +19,7 @@ std::unique_ptr<DatabaseWriter> DatabaseWriter::open(const std::filesystem::path
     std::unique_ptr<DatabaseWriter> db(new DatabaseWriter(path));
     db->store_ = std::make_unique<PageStore>(path, env);
     checkHeaderPage(db->store_->read(0), path.string());
-    checkBeforeChanging(path.string());
+    checkBeforeChanging(path.string(), env);
     db->maps_ = std::make_unique<UsageMaps>(*db->store_);
     return db;
 }

@@ -51,9 +51,9 @@ void checkTable(Pager& pager, const Table& table) {
 
 }  // namespace
 
-void checkBeforeChanging(const std::string& path) {
+void checkBeforeChanging(const std::string& path, file::Env& env) {
     try {
-        const Database db = Database::open(path, OpenMode::ReadOnly);
+        const Database db = Database::open(path, OpenMode::ReadOnly, env);
         Pager& pager = db.pager();
         const UsageMapRow global = UsageMap::locate(pager, makeRowPointer(kGlobalUsageMapPage, 0));
         if (global.length < usage_map::kInlineBitmap ||

@@ -4,14 +4,18 @@
 // rows of the last commit; after a failed write or sync the operation
 // reports it, and the check finds the file sound with the rows of the last
 // commit (or, where the store got past the failure, every row).
+//
+// The files live in memory (MemoryEnv): each loop opens, locks, journals,
+// syncs and re-reads a file some thousand times, which the system's files
+// (proven by their own tests) would only slow down, under Wine by minutes.
 #include "platform/Error.h"
 #include "platform/jet/Database.h"
 #include "platform/jet/check/Checker.h"
 #include "platform/jet/file/FaultEnv.h"
+#include "platform/jet/file/MemoryEnv.h"
 #include "platform/jet/file/RollbackJournal.h"
 #include "platform/jet/write/DatabaseCreator.h"
 #include "platform/jet/write/DatabaseWriter.h"
-#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,7 @@
 using namespace tolvane;
 using namespace tolvane::jet;
 using file::FaultEnv;
+using file::MemoryEnv;
 
 namespace {
 
@@ -32,8 +37,8 @@ std::string digest(int n) {
 // The rows our reader finds (sorted), after checking with it that the
 // stored count is the number of rows a scan finds and that every index
 // names exactly the rows of the scan. Its open rolls back what a crash left.
-std::vector<std::string> scannedRows(const std::filesystem::path& path) {
-    const Database db = Database::open(path.string());
+std::vector<std::string> scannedRows(const std::filesystem::path& path, file::Env& env) {
+    const Database db = Database::open(path.string(), OpenMode::ReadOnly, env);
     const Table t = db.table("Hash");
     std::vector<std::string> rows;
     std::vector<RowLocation> at;
@@ -60,9 +65,9 @@ std::vector<std::string> scannedRows(const std::filesystem::path& path) {
 
 // The rows of a file that the whole-file consistency check finds sound
 // (pages, usage maps, counts, index trees), checked after our reader's open.
-std::vector<std::string> consistentRows(const std::filesystem::path& path) {
-    std::vector<std::string> rows = scannedRows(path);
-    for (const check::Problem& p : check::checkDatabase(path.string()).problems) ADD_FAILURE() << "check: " << p.line();
+std::vector<std::string> consistentRows(const std::filesystem::path& path, file::Env& env) {
+    std::vector<std::string> rows = scannedRows(path, env);
+    for (const check::Problem& p : check::checkDatabase(path.string(), env).problems) ADD_FAILURE() << "check: " << p.line();
     return rows;
 }
 
@@ -117,17 +122,17 @@ const std::vector<Operation>& operations() {
     return ops;
 }
 
-// The starting file of an operation, made once.
-std::string startingFile(const test::TempDir& dir, int rows) {
-    const auto path = dir / ("start-" + std::to_string(rows) + ".mdb");
-    if (!std::filesystem::exists(path)) {
-        const auto bytes = write::newRegistrationDatabase();
-        test::writeFile(path, std::string(bytes.begin(), bytes.end()));
-        auto db = DatabaseWriter::open(path);
-        for (int i = 0; i < rows; ++i) db->table("Hash").insertRow({{"SerialHash", digest(i)}});
-        db->close();
-    }
-    return test::readFile(path);
+const std::filesystem::path kPath = "db/reg.mdb";
+
+// The starting file of an operation.
+std::string startingFile(int rows) {
+    MemoryEnv disk;
+    const auto bytes = write::newRegistrationDatabase();
+    disk.store(kPath, std::string(bytes.begin(), bytes.end()));
+    auto db = DatabaseWriter::open(kPath, disk);
+    for (int i = 0; i < rows; ++i) db->table("Hash").insertRow({{"SerialHash", digest(i)}});
+    db->close();
+    return disk.contents(kPath);
 }
 
 std::vector<std::string> startingRows(int rows) {
@@ -172,26 +177,25 @@ Outcome runWithFault(const Operation& op, FaultEnv& env, const std::filesystem::
 }  // namespace
 
 TEST(Faults, ACrashAtAnyWriteLeavesExactlyTheRowsOfTheLastCommit) {
-    test::TempDir dir;
     for (const Operation& op : operations()) {
-        const std::string start = startingFile(dir, op.rowsBefore);
+        const std::string start = startingFile(op.rowsBefore);
         for (const auto loses : {FaultEnv::ProcessKilled, FaultEnv::PowerLost}) {
             int k = 1;
             for (;; ++k) {
                 SCOPED_TRACE(std::string(op.name) + ", crash at write " + std::to_string(k) +
                              (loses == FaultEnv::PowerLost ? ", power cut" : ", process killed"));
-                const auto path = dir / "reg.mdb";
-                test::writeFile(path, start);
-                FaultEnv env;
-                const Outcome o = runWithFault(op, env, path, {FaultEnv::Kind::CrashAtWrite, k});
+                MemoryEnv disk;
+                disk.store(kPath, start);
+                FaultEnv env(disk);
+                const Outcome o = runWithFault(op, env, kPath, {FaultEnv::Kind::CrashAtWrite, k});
                 if (!o.faultFired) {
-                    EXPECT_EQ(consistentRows(path), o.reported);
+                    EXPECT_EQ(consistentRows(kPath, disk), o.reported);
                     break;
                 }
                 env.restoreAfterCrash(loses);
-                ASSERT_EQ(consistentRows(path), o.lastCommit);
-                EXPECT_FALSE(std::filesystem::exists(file::RollbackJournal::pathFor(path)));
-                EXPECT_EQ(std::filesystem::file_size(path) % 4096, 0u);
+                ASSERT_EQ(consistentRows(kPath, disk), o.lastCommit);
+                EXPECT_FALSE(disk.exists(file::RollbackJournal::pathFor(kPath)));
+                EXPECT_EQ(disk.contents(kPath).size() % 4096, 0u);
             }
             EXPECT_GT(k, 5) << op.name;
         }
@@ -199,18 +203,17 @@ TEST(Faults, ACrashAtAnyWriteLeavesExactlyTheRowsOfTheLastCommit) {
 }
 
 TEST(Faults, AFailedWriteOrSyncIsReportedAndLosesOnlyUnreportedRows) {
-    test::TempDir dir;
     for (const Operation& op : operations()) {
-        const std::string start = startingFile(dir, op.rowsBefore);
+        const std::string start = startingFile(op.rowsBefore);
         for (const auto kind : {FaultEnv::Kind::FailWrite, FaultEnv::Kind::FailSync}) {
             for (int k = 1;; ++k) {
                 SCOPED_TRACE(std::string(op.name) + (kind == FaultEnv::Kind::FailWrite ? ", write " : ", sync ") +
                              std::to_string(k) + " fails");
-                const auto path = dir / "reg.mdb";
-                test::writeFile(path, start);
-                FaultEnv env;
-                const Outcome o = runWithFault(op, env, path, {kind, k, ENOSPC});
-                const auto now = consistentRows(path);
+                MemoryEnv disk;
+                disk.store(kPath, start);
+                FaultEnv env(disk);
+                const Outcome o = runWithFault(op, env, kPath, {kind, k, ENOSPC});
+                const auto now = consistentRows(kPath, disk);
                 if (!o.faultFired) {
                     EXPECT_EQ(now, o.reported);
                     break;
@@ -224,7 +227,7 @@ TEST(Faults, AFailedWriteOrSyncIsReportedAndLosesOnlyUnreportedRows) {
                     // The store went back to its last commit.
                     EXPECT_EQ(now, o.lastCommit) << now.size() << " rows";
                 }
-                EXPECT_FALSE(std::filesystem::exists(file::RollbackJournal::pathFor(path)));
+                EXPECT_FALSE(disk.exists(file::RollbackJournal::pathFor(kPath)));
             }
         }
     }
