@@ -1,5 +1,8 @@
-// The system's files: positioned runs of buffers, sizes, and the errors.
+// The system's files and the files in memory that stand in for them in the
+// fault loops, held to the same rules: positioned runs of buffers, sizes,
+// ids, locks held by an open file, removal of an open file, and the errors.
 #include "platform/jet/file/File.h"
+#include "platform/jet/file/MemoryEnv.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +12,35 @@
 #include <vector>
 
 using namespace tolvane;
-using namespace tolvane::jet::file;
+using tolvane::jet::file::ConstBuffer;
+using tolvane::jet::file::File;
+using tolvane::jet::file::FileId;
+using tolvane::jet::file::LockKind;
+using tolvane::jet::file::MutableBuffer;
+using tolvane::jet::file::OpenMode;
 
-TEST(Env, WritesAndReadsRunsOfBuffersAtOffsets) {
+namespace {
+
+struct EnvKind {
+    const char* name;
+    tolvane::jet::file::Env& (*get)();
+};
+
+tolvane::jet::file::Env& systemEnv() { return tolvane::jet::file::Env::system(); }
+tolvane::jet::file::Env& memoryEnv() {
+    static tolvane::jet::file::MemoryEnv env;
+    return env;
+}
+
+class Env : public ::testing::TestWithParam<EnvKind> {
+protected:
+    tolvane::jet::file::Env& env = GetParam().get();
+};
+
+}  // namespace
+
+TEST_P(Env, WritesAndReadsRunsOfBuffersAtOffsets) {
     test::TempDir dir;
-    Env& env = Env::system();
     std::unique_ptr<File> f;
     ASSERT_EQ(env.open(dir / "f", OpenMode::Create, f), 0);
     // More buffers than one system call takes, of odd sizes, at an offset.
@@ -62,13 +89,12 @@ TEST(Env, WritesAndReadsRunsOfBuffersAtOffsets) {
     EXPECT_EQ(env.syncDirectoryOf(dir / "f"), 0);
 }
 
-TEST(Env, NamesIdentifyFilesAndErrorsAreErrorNumbers) {
+TEST_P(Env, NamesIdentifyFilesAndErrorsAreErrorNumbers) {
     test::TempDir dir;
-    Env& env = Env::system();
     std::unique_ptr<File> f;
     EXPECT_EQ(env.open(dir / "missing", OpenMode::ReadWrite, f), ENOENT);
-    EXPECT_EQ(env.open(dir.path(), OpenMode::Read, f), EISDIR);
     ASSERT_EQ(env.open(dir / "a", OpenMode::Create, f), 0);
+    EXPECT_EQ(env.open(dir.path(), OpenMode::Read, f), EISDIR);
     FileId byHandle, byName;
     ASSERT_EQ(f->id(byHandle), 0);
     ASSERT_EQ(env.id(dir / "a", byName), 0);
@@ -81,5 +107,54 @@ TEST(Env, NamesIdentifyFilesAndErrorsAreErrorNumbers) {
     ASSERT_EQ(env.id(dir / "a", byName), 0);
     EXPECT_NE(byHandle, byName);
     EXPECT_EQ(env.remove(dir / "gone"), ENOENT);
-    EXPECT_FALSE(Env::describe(ENOSPC).empty());
+    EXPECT_FALSE(tolvane::jet::file::Env::describe(ENOSPC).empty());
 }
+
+TEST_P(Env, LocksBelongToAnOpenFileAndARemovedFileStaysOpen) {
+    test::TempDir dir;
+    std::unique_ptr<File> a, b, reader;
+    ASSERT_EQ(env.open(dir / "f", OpenMode::Create, a), 0);
+    ASSERT_EQ(env.open(dir / "f", OpenMode::ReadWrite, b), 0);
+    ASSERT_EQ(env.open(dir / "f", OpenMode::Read, reader), 0);
+    constexpr std::uint64_t kByte = 0x40000000;  // beyond the data, as the engine's locks are
+    // Shared locks share; an exclusive one conflicts with them, even in one
+    // process, and with another exclusive one; nothing waits.
+    ASSERT_EQ(a->lock(kByte, 1, LockKind::Shared), 0);
+    ASSERT_EQ(reader->lock(kByte, 1, LockKind::Shared), 0);
+    EXPECT_EQ(b->lock(kByte, 1, LockKind::Exclusive), EAGAIN);
+    ASSERT_EQ(a->unlock(kByte, 1), 0);
+    EXPECT_EQ(b->lock(kByte, 1, LockKind::Exclusive), EAGAIN);
+    ASSERT_EQ(reader->unlock(kByte, 1), 0);
+    ASSERT_EQ(b->lock(kByte, 1, LockKind::Exclusive), 0);
+    EXPECT_EQ(a->lock(kByte, 1, LockKind::Exclusive), EAGAIN);
+    EXPECT_EQ(a->lock(kByte, 1, LockKind::Shared), EAGAIN);
+    EXPECT_EQ(a->lock(kByte + 1, 1, LockKind::Exclusive), 0);  // another byte
+    // Closing a file releases its locks.
+    b.reset();
+    EXPECT_EQ(reader->lock(kByte, 1, LockKind::Shared), 0);
+    // A file opened for reading takes no writes.
+    EXPECT_EQ(reader->write(0, "x", 1), EBADF);
+
+    // Removed while open: the name is free at once, the open files go on.
+    ASSERT_EQ(a->write(0, "old", 3), 0);
+    FileId old;
+    ASSERT_EQ(a->id(old), 0);
+    ASSERT_EQ(env.remove(dir / "f"), 0);
+    EXPECT_FALSE(env.exists(dir / "f"));
+    std::unique_ptr<File> fresh;
+    ASSERT_EQ(env.open(dir / "f", OpenMode::Create, fresh), 0);
+    FileId now;
+    ASSERT_EQ(fresh->id(now), 0);
+    EXPECT_NE(now, old);
+    ASSERT_EQ(a->write(3, "er", 2), 0);
+    char got[8];
+    std::size_t n = 0;
+    ASSERT_EQ(reader->read(0, got, sizeof got, n), 0);
+    EXPECT_EQ(std::string(got, n), "older");
+    std::uint64_t size = 1;
+    ASSERT_EQ(fresh->size(size), 0);
+    EXPECT_EQ(size, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Env, ::testing::Values(EnvKind{"System", systemEnv}, EnvKind{"Memory", memoryEnv}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -6,8 +6,13 @@
 // not read, exactly what the operation makes of the undamaged file with the
 // same damage. Never a crash, a hang or a read outside a page
 // (the sanitizer build checks the last), never a wrong count.
+//
+// The copies live in memory (MemoryEnv): the flipped-byte loop writes and
+// re-reads a file some thousand times, which the system's files (proven by
+// their own tests) would only slow down, under Wine by minutes.
 #include "platform/Error.h"
 #include "platform/jet/Database.h"
+#include "platform/jet/file/MemoryEnv.h"
 #include "platform/jet/write/DatabaseWriter.h"
 #include "platform/jet/write/IndexTree.h"
 #include "support/TestPaths.h"
@@ -20,6 +25,7 @@
 
 using namespace tolvane;
 using namespace tolvane::jet;
+using file::MemoryEnv;
 
 namespace {
 
@@ -48,9 +54,9 @@ std::vector<std::uint32_t> hashPages(std::uint8_t type) {
 
 // "" when the file holds `rows` rows of Hash and both indexes name each of
 // them once, in key order, under its ID; otherwise what is wrong.
-std::string problems(const std::string& path, std::uint64_t rows) {
+std::string problems(const std::string& path, std::uint64_t rows, file::Env& env) {
     try {
-        const Database db = Database::open(path);
+        const Database db = Database::open(path, OpenMode::ReadOnly, env);
         const Table t = db.table("Hash");
         std::map<RowLocation, std::int32_t> idAt;
         for (auto c = t.cursor(); c.next();) idAt[c.location()] = c.values()[0].asInt32();
@@ -78,23 +84,23 @@ std::string problems(const std::string& path, std::uint64_t rows) {
 
 struct Operation {
     const char* name;
-    std::function<void(const std::string& path)> run;
+    std::function<void(const std::string& path, file::Env& env)> run;
     std::uint64_t rowsAfter;  // 0: the operation changes nothing
 };
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> ops = {
         {"add 10 rows",
-         [](const std::string& path) {
-             auto db = DatabaseWriter::open(path);
+         [](const std::string& path, file::Env& env) {
+             auto db = DatabaseWriter::open(path, env);
              TableWriter& t = db->table("Hash");
              for (int i = 0; i < 10; ++i) t.insertRow({{"SerialHash", std::string(128, char('a' + i))}});
              db->close();
          },
          kRows + 10},
         {"delete one row",
-         [](const std::string& path) {
-             auto db = DatabaseWriter::open(path);
+         [](const std::string& path, file::Env& env) {
+             auto db = DatabaseWriter::open(path, env);
              TableWriter& t = db->table("Hash");
              // A key from the middle of the table, found by a scan as the
              // command line does it.
@@ -111,7 +117,11 @@ const std::vector<Operation>& operations() {
          },
          kRows - 1},
         // The number the command line prints: the true one, or an error.
-        {"count", [](const std::string& path) { EXPECT_EQ(Database::open(path).table("Hash").countRows(), kRows); }, 0},
+        {"count",
+         [](const std::string& path, file::Env& env) {
+             EXPECT_EQ(Database::open(path, OpenMode::ReadOnly, env).table("Hash").countRows(), kRows);
+         },
+         0},
     };
     return ops;
 }
@@ -125,12 +135,12 @@ struct Outcome {
 const std::vector<std::string>& undamagedResults() {
     static const std::vector<std::string> results = [] {
         std::vector<std::string> out;
-        test::TempDir dir;
-        const auto path = (dir / "undamaged.mdb").string();
+        MemoryEnv disk;
+        const std::string path = "undamaged.mdb";
         for (const Operation& op : operations()) {
-            test::writeFile(path, original());
-            op.run(path);
-            out.push_back(test::readFile(path));
+            disk.store(path, original());
+            op.run(path, disk);
+            out.push_back(disk.contents(path));
         }
         return out;
     }();
@@ -148,15 +158,15 @@ std::string flippedAt(std::string bytes, std::size_t at) {
 // the writer relies on, so every change must be refused. `flip`: the byte
 // flipped to make `damaged`, if that is the damage.
 Outcome runAll(const std::string& damaged, const std::string& what, bool mustFail = false, std::size_t flip = kNoFlip) {
-    test::TempDir dir;
-    const auto path = (dir / "damaged.mdb").string();
+    MemoryEnv disk;
+    const std::string path = "damaged.mdb";
     Outcome outcome;
     for (std::size_t k = 0; k < operations().size(); ++k) {
         const Operation& op = operations()[k];
-        test::writeFile(path, damaged);
+        disk.store(path, damaged);
         std::string error;
         try {
-            op.run(path);
+            op.run(path, disk);
         } catch (const Error& e) {
             error = e.what();
         }
@@ -166,18 +176,18 @@ Outcome runAll(const std::string& damaged, const std::string& what, bool mustFai
             // an operation of its own), in a consistent file.
             bool earlierRowsOnly = false;
             for (std::uint64_t rows = kRows + 1; rows < op.rowsAfter && !earlierRowsOnly; ++rows)
-                earlierRowsOnly = problems(path, rows).empty();
-            EXPECT_TRUE(test::readFile(path) == damaged || earlierRowsOnly)
+                earlierRowsOnly = problems(path, rows, disk).empty();
+            EXPECT_TRUE(disk.contents(path) == damaged || earlierRowsOnly)
                 << what << ", " << op.name << ": failed (" << error << ") but changed the file";
             continue;
         }
         ++outcome.succeeded;
         if (op.rowsAfter == 0) continue;
         EXPECT_FALSE(mustFail) << what << ", " << op.name << ": succeeded on a file it cannot rely on";
-        const std::string after = problems(path, op.rowsAfter);
+        const std::string after = problems(path, op.rowsAfter, disk);
         // Damage away from the pages the operation reads is not its concern
         // (that is what the whole-file check is for): it stays as it was.
-        if (!after.empty() && flip != kNoFlip && test::readFile(path) == flippedAt(undamagedResults()[k], flip)) continue;
+        if (!after.empty() && flip != kNoFlip && disk.contents(path) == flippedAt(undamagedResults()[k], flip)) continue;
         EXPECT_EQ(after, "") << what << ", " << op.name;
     }
     return outcome;
@@ -281,11 +291,11 @@ TEST(WriteDamagedFiles, AnInsertStoppedPartWayCommitsNothing) {
         }
     ASSERT_NE(neighbour, 0u);
     bytes[neighbour * kPageSize] = char(page_type::kData);
-    test::TempDir dir;
-    const auto path = (dir / "damaged.mdb").string();
-    test::writeFile(path, bytes);
+    MemoryEnv disk;
+    const std::string path = "damaged.mdb";
+    disk.store(path, bytes);
 
-    auto db = DatabaseWriter::open(path);
+    auto db = DatabaseWriter::open(path, disk);
     TableWriter& t = db->table("Hash");
     std::string committed = bytes;
     std::string error;
@@ -293,7 +303,7 @@ TEST(WriteDamagedFiles, AnInsertStoppedPartWayCommitsNothing) {
         try {
             t.insertRow({{"SerialHash", std::to_string(i)}});
             db->commit();
-            committed = test::readFile(path);
+            committed = disk.contents(path);
         } catch (const Error& e) {
             error = e.what();
         }
@@ -302,5 +312,5 @@ TEST(WriteDamagedFiles, AnInsertStoppedPartWayCommitsNothing) {
     EXPECT_THROW(t.insertRow({{"SerialHash", "after"}}), Error);
     EXPECT_THROW(db->commit(), Error);
     db->close();
-    EXPECT_TRUE(test::readFile(path) == committed);
+    EXPECT_TRUE(disk.contents(path) == committed);
 }
