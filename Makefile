@@ -42,7 +42,7 @@ test: build
 	$(MAKE) test-nogui
 	$(MAKE) test-asan
 	$(MAKE) test-tsan
-	$(MAKE) test-windows WINDOWS_CTEST_ARGS="-E '$(WINDOWS_HEAVY)'"
+	$(MAKE) test-windows
 
 test-fast: build
 	scripts/test-services start
@@ -91,10 +91,9 @@ test-tsan: deps $(TSAN_BUILD)/CMakeCache.txt
 # run under Wine (no display, a Wine prefix in the build folder); the
 # cross-system test reads its files with the Linux build's programs.
 # WINDOWS_CTEST_ARGS goes to ctest (e.g. -R or -E to choose tests). Under
-# Wine, where every open, lock and sync is a call to the Wine server, the
-# WINDOWS_HEAVY tests take 100 to over 600 seconds each on a busy 2-core
-# machine (5 to 25 natively): `make test` leaves them to `make test-windows`.
-WINDOWS_HEAVY = AFlippedByteInAnyPageKindIsSafe|ACrashAtAnyWriteLeavesExactlyTheRowsOfTheLastCommit|AFailedWriteOrSyncIsReportedAndLosesOnlyUnreportedRows|AnInsertStoppedPartWayCommitsNothing
+# Wine every open, lock and sync is a call to the Wine server: the loops
+# that open a file thousands of times (faults, damaged files) run on files
+# in memory, so every engine test runs here in a few minutes.
 $(WINDOWS_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTOLVANE_LINUX_BIN=$(CURDIR)/$(BUILD)/bin
