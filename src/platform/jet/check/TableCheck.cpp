@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/jet/DataPage.h"
-#include "platform/jet/IndexKey.h"
-#include "platform/jet/RowDecoder.h"
+#include "platform/jet/read/DataPage.h"
+#include "platform/jet/read/IndexKey.h"
+#include "platform/jet/read/RowDecoder.h"
 #include "platform/jet/check/IndexTreeWalk.h"
 
 namespace tolvane::jet::check {

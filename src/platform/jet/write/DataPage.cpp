@@ -1,7 +1,7 @@
 #include "platform/jet/write/DataPage.h"
 
 #include "platform/Error.h"
-#include "platform/jet/DataPage.h"
+#include "platform/jet/read/DataPage.h"
 
 namespace tolvane::jet::write {
 

@@ -25,7 +25,7 @@
 //    beyond it are harmless: nothing refers to them).
 //  - Pages are only ever appended; an index page emptied by a delete is
 //    marked free in the global map and left where it is.
-#include "platform/jet/RowLocation.h"
+#include "platform/jet/format/RowLocation.h"
 #include "platform/jet/format/Catalog.h"
 #include "platform/jet/file/File.h"
 #include "platform/jet/write/IndexTree.h"

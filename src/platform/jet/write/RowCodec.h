@@ -3,7 +3,7 @@
 // end-of-data offset, the variable-offset table (last column first), the
 // variable count and the null mask (1 = value present; for Yes/No columns the
 // bit is the value itself).
-#include "platform/jet/RowLocation.h"
+#include "platform/jet/format/RowLocation.h"
 #include "platform/jet/write/TableDef.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #include "platform/jet/write/TableDef.h"
 
 #include "platform/Error.h"
-#include "platform/jet/TableDefinition.h"
+#include "platform/jet/read/TableDefinition.h"
 #include "platform/jet/format/Text.h"
 
 #include <algorithm>

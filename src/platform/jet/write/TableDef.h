@@ -5,7 +5,7 @@
 // into the definition bytes and parseTableDefinition() reads them back; the
 // two are exact inverses (encoding a parsed definition gives its bytes again
 // from offset 8 on; bytes 0..7 belong to the page).
-#include "platform/jet/Format.h"
+#include "platform/jet/format/Format.h"
 #include "platform/jet/write/Bytes.h"
 
 #include <array>

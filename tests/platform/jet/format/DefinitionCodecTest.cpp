@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "RegistrationFiles.h"
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/write/TableDef.h"
 
 namespace tolvane::jet {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/jet/DataPage.h"
-#include "platform/jet/Database.h"
-#include "platform/jet/UsageMap.h"
+#include "platform/jet/read/DataPage.h"
+#include "platform/jet/read/Database.h"
+#include "platform/jet/read/UsageMap.h"
 #include "platform/jet/file/File.h"
 #include "ReadWholeDatabase.h"
 #include "support/TestPaths.h"

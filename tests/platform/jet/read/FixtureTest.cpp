@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "support/TestPaths.h"
 
 namespace tolvane::jet {

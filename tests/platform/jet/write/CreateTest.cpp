@@ -1,6 +1,6 @@
 // New databases: the system part as Access lays it out, the Hash table as
 // the registration file needs it, and the template embedded by the build.
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/write/DatabaseCreator.h"
 #include "platform/jet/write/TableDef.h"
 #include "regfile/template/RegTemplate.h"

@@ -5,7 +5,7 @@
 // reports it, and the check finds the file sound with the rows of the last
 // commit (or, where the store got past the failure, every row).
 #include "platform/Error.h"
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/check/Checker.h"
 #include "platform/jet/file/FaultEnv.h"
 #include "platform/jet/file/RollbackJournal.h"

@@ -1,9 +1,9 @@
-#include "platform/jet/RowDecoder.h"
+#include "platform/jet/read/RowDecoder.h"
 
 #include <cstring>
 
-#include "platform/jet/LongValue.h"
-#include "platform/jet/Text.h"
+#include "platform/jet/read/LongValue.h"
+#include "platform/jet/format/Text.h"
 
 namespace tolvane::jet {
 

@@ -1,8 +1,8 @@
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 
 #include <cstring>
 
-#include "platform/jet/RowDecoder.h"
+#include "platform/jet/read/RowDecoder.h"
 
 namespace tolvane::jet {
 

@@ -1,9 +1,9 @@
-#include "platform/jet/TableDefinition.h"
+#include "platform/jet/read/TableDefinition.h"
 
 #include <algorithm>
 
-#include "platform/jet/ByteSpan.h"
-#include "platform/jet/Text.h"
+#include "platform/jet/format/ByteSpan.h"
+#include "platform/jet/format/Text.h"
 #include "platform/jet/format/DefinitionChain.h"
 
 namespace tolvane::jet {

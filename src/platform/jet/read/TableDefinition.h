@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/Format.h"
-#include "platform/jet/Pager.h"
+#include "platform/jet/format/Format.h"
+#include "platform/jet/cache/Pager.h"
 
 namespace tolvane::jet {
 
