@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/read/IndexKey.h"
 #include "platform/jet/read/RowDecoder.h"
 #include "platform/jet/check/IndexTreeWalk.h"

@@ -3,7 +3,7 @@
 #include "platform/Error.h"
 #include "platform/jet/format/Catalog.h"
 #include "platform/jet/format/Text.h"
-#include "platform/jet/write/DataPage.h"
+#include "platform/jet/write/DataPageEdit.h"
 #include "platform/jet/write/HeaderPage.h"
 #include "platform/jet/write/OpenCheck.h"
 

@@ -3,7 +3,7 @@
 #include "platform/jet/format/DefinitionChain.h"
 #include "platform/jet/format/IndexKeyColumn.h"
 #include "platform/jet/format/Text.h"
-#include "platform/jet/write/DataPage.h"
+#include "platform/jet/write/DataPageEdit.h"
 #include "platform/jet/write/DatabaseWriter.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/read/Database.h"
 #include "platform/jet/read/UsageMap.h"
 #include "platform/jet/file/File.h"
