@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "RegFileTestSupport.h"
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/check/Checker.h"
 #include "platform/jet/file/File.h"
 #include "platform/jet/file/FileLock.h"

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/check/PageClaims.h"
 #include "platform/jet/check/TableCheck.h"
 

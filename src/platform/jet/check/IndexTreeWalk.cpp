@@ -4,7 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "platform/jet/Format.h"
+#include "platform/jet/format/Format.h"
 
 namespace tolvane::jet::check {
 

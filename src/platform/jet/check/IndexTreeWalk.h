@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/Pager.h"
-#include "platform/jet/RowLocation.h"
-#include "platform/jet/TableDefinition.h"
+#include "platform/jet/cache/Pager.h"
+#include "platform/jet/format/RowLocation.h"
+#include "platform/jet/read/TableDefinition.h"
 #include "platform/jet/check/PageClaims.h"
 #include "platform/jet/check/Problems.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/jet/DataPage.h"
-#include "platform/jet/Format.h"
-#include "platform/jet/UsageMap.h"
+#include "platform/jet/format/DataPage.h"
+#include "platform/jet/format/Format.h"
+#include "platform/jet/read/UsageMap.h"
 
 namespace tolvane::jet::check {
 

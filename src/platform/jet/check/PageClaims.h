@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/Pager.h"
+#include "platform/jet/cache/Pager.h"
 #include "platform/jet/check/Problems.h"
 
 namespace tolvane::jet::check {

@@ -5,7 +5,7 @@
 // that row's key, every live row in the index).
 #include <string>
 
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/check/PageClaims.h"
 #include "platform/jet/check/Problems.h"
 

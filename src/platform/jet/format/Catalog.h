@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/RowLocation.h"
+#include "platform/jet/format/RowLocation.h"
 #include "platform/jet/format/Layout.h"
 
 namespace tolvane::jet {

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/jet/RowLocation.h"
+#include "platform/jet/format/RowLocation.h"
 #include "platform/jet/format/Coding.h"
 
 namespace tolvane::jet {

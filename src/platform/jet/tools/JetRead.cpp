@@ -6,7 +6,7 @@
 //                          problem a line and exit status 1
 // Exit status 2: the file cannot be read.
 #include "platform/Error.h"
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/check/Checker.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "platform/jet/write/HeaderPage.h"
 
 #include "platform/Error.h"
-#include "platform/jet/Format.h"
+#include "platform/jet/format/Format.h"
 #include "platform/jet/write/RowCodec.h"
 
 #include <bit>

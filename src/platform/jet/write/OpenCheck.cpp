@@ -1,7 +1,7 @@
 #include "platform/jet/write/OpenCheck.h"
 
-#include "platform/jet/Database.h"
-#include "platform/jet/UsageMap.h"
+#include "platform/jet/read/Database.h"
+#include "platform/jet/read/UsageMap.h"
 
 #include <vector>
 

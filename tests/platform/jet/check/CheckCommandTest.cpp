@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../write/RegistrationFiles.h"
-#include "platform/jet/Format.h"
+#include "platform/jet/format/Format.h"
 #include "support/TestPaths.h"
 
 namespace tolvane::jet {

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "../write/RegistrationFiles.h"
-#include "platform/jet/Database.h"
-#include "platform/jet/UsageMap.h"
+#include "platform/jet/read/Database.h"
+#include "platform/jet/read/UsageMap.h"
 #include "platform/jet/check/Checker.h"
 #include "platform/jet/check/IndexTreeWalk.h"
 #include "support/TestPaths.h"

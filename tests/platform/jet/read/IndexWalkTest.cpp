@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/jet/Database.h"
-#include "platform/jet/IndexKey.h"
+#include "platform/jet/read/Database.h"
+#include "platform/jet/read/IndexKey.h"
 #include "support/TestPaths.h"
 
 namespace tolvane::jet {

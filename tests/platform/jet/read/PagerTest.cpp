@@ -7,7 +7,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/jet/Pager.h"
+#include "platform/jet/cache/Pager.h"
 #include "platform/jet/file/File.h"
 #include "support/TestPaths.h"
 

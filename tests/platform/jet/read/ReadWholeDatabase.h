@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 
 namespace tolvane::jet {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/Text.h"
+#include "platform/jet/format/Text.h"
 
 namespace tolvane::jet {
 namespace {

@@ -1,6 +1,6 @@
 // What a failed or interrupted write leaves in the file.
 #include "platform/Error.h"
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/write/DatabaseCreator.h"
 #include "platform/jet/write/DatabaseWriter.h"
 #include "support/TestPaths.h"

@@ -9,7 +9,7 @@
 // syncs and re-reads a file some thousand times, which the system's files
 // (proven by their own tests) would only slow down, under Wine by minutes.
 #include "platform/Error.h"
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/check/Checker.h"
 #include "platform/jet/file/FaultEnv.h"
 #include "platform/jet/file/MemoryEnv.h"

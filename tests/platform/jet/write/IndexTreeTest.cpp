@@ -11,7 +11,7 @@
 #include <set>
 
 #include "RegistrationFiles.h"
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/check/IndexTreeWalk.h"
 
 namespace tolvane::jet {

@@ -1,7 +1,7 @@
 // Files written by our engine, read by three readers that share no code with
 // it: mdbtools, mdb-reader (npm) and our own reader with its index walks.
 // CI installs both tools (scripts/install-deps); a missing tool fails the test.
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/write/DatabaseCreator.h"
 #include "platform/jet/write/DatabaseWriter.h"
 #include "support/TestPaths.h"

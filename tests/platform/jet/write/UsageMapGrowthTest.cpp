@@ -12,8 +12,8 @@
 #include <cstdlib>
 
 #include "RegistrationFiles.h"
-#include "platform/jet/Database.h"
-#include "platform/jet/UsageMap.h"
+#include "platform/jet/read/Database.h"
+#include "platform/jet/read/UsageMap.h"
 #include "platform/jet/check/PageClaims.h"
 
 namespace tolvane::jet {

@@ -11,8 +11,8 @@
 // re-reads a file some thousand times, which the system's files (proven by
 // their own tests) would only slow down, under Wine by minutes.
 #include "platform/Error.h"
-#include "platform/jet/Database.h"
 #include "platform/jet/file/MemoryEnv.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/write/DatabaseWriter.h"
 #include "platform/jet/write/IndexTree.h"
 #include "support/TestPaths.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/Error.h"
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/check/Checker.h"
 #include "platform/jet/write/DatabaseCreator.h"
 #include "platform/jet/write/DatabaseWriter.h"

@@ -1,7 +1,7 @@
 // Inserting, finding and deleting rows, and executing statements, checked
 // through our own reader (rows and both index walks).
 #include "platform/Error.h"
-#include "platform/jet/Database.h"
+#include "platform/jet/read/Database.h"
 #include "platform/jet/write/DatabaseCreator.h"
 #include "platform/jet/write/DatabaseWriter.h"
 #include "support/TestPaths.h"

@@ -1,4 +1,4 @@
-#include "platform/jet/IndexKey.h"
+#include "platform/jet/read/IndexKey.h"
 
 #include <cstring>
 #include <string>

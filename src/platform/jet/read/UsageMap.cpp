@@ -1,9 +1,9 @@
-#include "platform/jet/UsageMap.h"
+#include "platform/jet/read/UsageMap.h"
 
 #include <string>
 #include <vector>
 
-#include "platform/jet/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/format/UsageBitmap.h"
 
 namespace tolvane::jet {

@@ -1,4 +1,4 @@
-#include "platform/jet/IndexWalk.h"
+#include "platform/jet/read/IndexWalk.h"
 
 #include <cstring>
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/IndexWalk.h"
-#include "platform/jet/Pager.h"
-#include "platform/jet/RowCursor.h"
-#include "platform/jet/RowLocation.h"
-#include "platform/jet/TableDefinition.h"
-#include "platform/jet/Value.h"
+#include "platform/jet/read/IndexWalk.h"
+#include "platform/jet/cache/Pager.h"
+#include "platform/jet/read/RowCursor.h"
+#include "platform/jet/format/RowLocation.h"
+#include "platform/jet/read/TableDefinition.h"
+#include "platform/jet/read/Value.h"
 
 namespace tolvane::jet {
 

@@ -1,8 +1,8 @@
-#include "platform/jet/Table.h"
+#include "platform/jet/read/Table.h"
 
-#include "platform/jet/DataPage.h"
-#include "platform/jet/RowDecoder.h"
-#include "platform/jet/UsageMap.h"
+#include "platform/jet/format/DataPage.h"
+#include "platform/jet/read/RowDecoder.h"
+#include "platform/jet/read/UsageMap.h"
 
 namespace tolvane::jet {
 

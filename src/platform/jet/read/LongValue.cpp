@@ -1,10 +1,10 @@
-#include "platform/jet/LongValue.h"
+#include "platform/jet/read/LongValue.h"
 
 #include <algorithm>
 #include <string>
 #include <unordered_set>
 
-#include "platform/jet/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 
 namespace tolvane::jet {
 

@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/jet/RowDecoder.h"
-#include "platform/jet/RowLocation.h"
-#include "platform/jet/Value.h"
+#include "platform/jet/read/RowDecoder.h"
+#include "platform/jet/format/RowLocation.h"
+#include "platform/jet/read/Value.h"
 
 namespace tolvane::jet {
 

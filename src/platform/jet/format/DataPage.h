@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/jet/Format.h"
+#include "platform/jet/format/Format.h"
 
 namespace tolvane::jet {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/jet/Pager.h"
+#include "platform/jet/cache/Pager.h"
 
 namespace tolvane::jet {
 

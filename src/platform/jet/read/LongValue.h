@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/jet/Pager.h"
+#include "platform/jet/cache/Pager.h"
 
 namespace tolvane::jet {
 

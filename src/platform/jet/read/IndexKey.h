@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/jet/TableDefinition.h"
-#include "platform/jet/Value.h"
+#include "platform/jet/read/TableDefinition.h"
+#include "platform/jet/read/Value.h"
 
 namespace tolvane::jet {
 

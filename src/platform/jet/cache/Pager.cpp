@@ -1,4 +1,4 @@
-#include "platform/jet/Pager.h"
+#include "platform/jet/cache/Pager.h"
 
 #include <algorithm>
 #include <cerrno>

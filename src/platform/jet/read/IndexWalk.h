@@ -18,9 +18,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/jet/Pager.h"
-#include "platform/jet/RowLocation.h"
-#include "platform/jet/TableDefinition.h"
+#include "platform/jet/cache/Pager.h"
+#include "platform/jet/format/RowLocation.h"
+#include "platform/jet/read/TableDefinition.h"
 
 namespace tolvane::jet {
 

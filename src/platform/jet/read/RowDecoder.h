@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/Pager.h"
-#include "platform/jet/RowLocation.h"
-#include "platform/jet/TableDefinition.h"
-#include "platform/jet/Value.h"
+#include "platform/jet/cache/Pager.h"
+#include "platform/jet/format/RowLocation.h"
+#include "platform/jet/read/TableDefinition.h"
+#include "platform/jet/read/Value.h"
 #include "platform/jet/format/StoredRow.h"
 
 namespace tolvane::jet {

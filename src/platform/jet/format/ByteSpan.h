@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/jet/Format.h"
+#include "platform/jet/format/Format.h"
 
 namespace tolvane::jet {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/Pager.h"
-#include "platform/jet/RowLocation.h"
-#include "platform/jet/Table.h"
+#include "platform/jet/cache/Pager.h"
+#include "platform/jet/format/RowLocation.h"
+#include "platform/jet/read/Table.h"
 #include "platform/jet/format/Catalog.h"
 
 namespace tolvane::jet {

@@ -1,7 +1,7 @@
-#include "platform/jet/RowCursor.h"
+#include "platform/jet/read/RowCursor.h"
 
-#include "platform/jet/DataPage.h"
-#include "platform/jet/Table.h"
+#include "platform/jet/format/DataPage.h"
+#include "platform/jet/read/Table.h"
 
 namespace tolvane::jet {
 

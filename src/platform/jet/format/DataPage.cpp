@@ -1,4 +1,4 @@
-#include "platform/jet/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "platform/jet/Value.h"
+#include "platform/jet/read/Value.h"
 
 #include <charconv>
 #include <cctype>

@@ -30,7 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/jet/Format.h"
+#include "platform/jet/format/Format.h"
 #include "platform/jet/file/Recovery.h"
 
 namespace tolvane::jet {
