@@ -31,7 +31,8 @@ std::filesystem::path key(const std::filesystem::path& path) { return path.lexic
 
 class MemoryEnv::MemoryFile final : public File {
 public:
-    MemoryFile(std::shared_ptr<Node> node, bool writable) : node_(std::move(node)), writable_(writable) {}
+    MemoryFile(std::shared_ptr<Node> node, bool writable, bool preallocates)
+        : node_(std::move(node)), writable_(writable), preallocates_(preallocates) {}
     ~MemoryFile() override {
         std::lock_guard lock(node_->mutex);
         std::erase_if(node_->locks, [&](const Node::Lock& l) { return l.holder == this; });
@@ -80,6 +81,7 @@ public:
 
     int allocate(std::uint64_t at, std::uint64_t length) override {
         if (!writable_) return EBADF;
+        if (!preallocates_) return EOPNOTSUPP;
         std::lock_guard lock(node_->mutex);
         if (at + length > node_->bytes.size()) node_->bytes.resize(static_cast<std::size_t>(at + length));
         return 0;
@@ -120,9 +122,10 @@ private:
 
     std::shared_ptr<Node> node_;
     bool writable_;
+    bool preallocates_;
 };
 
-MemoryEnv::MemoryEnv() = default;
+MemoryEnv::MemoryEnv(Preallocation preallocation) : preallocates_(preallocation == Preallocation::Supported) {}
 MemoryEnv::~MemoryEnv() = default;
 
 std::shared_ptr<MemoryEnv::Node> MemoryEnv::find(const std::filesystem::path& path) {
@@ -167,7 +170,7 @@ int MemoryEnv::open(const std::filesystem::path& path, OpenMode mode, std::uniqu
         }
     }
     if (!node) return ENOENT;
-    out = std::make_unique<MemoryFile>(std::move(node), mode != OpenMode::Read);
+    out = std::make_unique<MemoryFile>(std::move(node), mode != OpenMode::Read, preallocates_);
     return 0;
 }
 

@@ -15,7 +15,9 @@
 //    file has another id.
 // There are no folders: a path names a file or nothing, and one with files
 // below it opens as a folder (EISDIR). Syncs do nothing: a crash is
-// FaultEnv's to simulate. Thread-safe.
+// FaultEnv's to simulate. A MemoryEnv made with Preallocation::Refused
+// answers allocate() with EOPNOTSUPP, as file systems without it do (and
+// Wine). Thread-safe.
 #include "platform/jet/file/File.h"
 
 #include <map>
@@ -27,7 +29,8 @@ namespace tolvane::jet::file {
 
 class MemoryEnv final : public Env {
 public:
-    MemoryEnv();
+    enum class Preallocation { Supported, Refused };
+    explicit MemoryEnv(Preallocation preallocation = Preallocation::Supported);
     ~MemoryEnv() override;
 
     // The whole file at `path` ("" when there is none), and a file of
@@ -51,6 +54,7 @@ private:
     std::mutex mutex_;  // over the names; each file guards its own bytes and locks
     std::map<std::filesystem::path, std::shared_ptr<Node>> names_;  // open files share their node
     std::uint64_t nextId_ = 1;
+    bool preallocates_;
 };
 
 }  // namespace tolvane::jet::file

@@ -176,15 +176,21 @@ Outcome runWithFault(const Operation& op, FaultEnv& env, const std::filesystem::
 
 }  // namespace
 
+// Also where the file system cannot reserve space, so the file grows by
+// writes of zeros (Wine's files, some network shares): after a power cut,
+// the stricter of the two crashes.
 TEST(Faults, ACrashAtAnyWriteLeavesExactlyTheRowsOfTheLastCommit) {
     for (const Operation& op : operations()) {
         const std::string start = startingFile(op.rowsBefore);
-        for (const auto loses : {FaultEnv::ProcessKilled, FaultEnv::PowerLost}) {
+        for (const auto& [loses, space] : {std::pair{FaultEnv::ProcessKilled, MemoryEnv::Preallocation::Supported},
+                                          std::pair{FaultEnv::PowerLost, MemoryEnv::Preallocation::Supported},
+                                          std::pair{FaultEnv::PowerLost, MemoryEnv::Preallocation::Refused}}) {
             int k = 1;
             for (;; ++k) {
                 SCOPED_TRACE(std::string(op.name) + ", crash at write " + std::to_string(k) +
-                             (loses == FaultEnv::PowerLost ? ", power cut" : ", process killed"));
-                MemoryEnv disk;
+                             (loses == FaultEnv::PowerLost ? ", power cut" : ", process killed") +
+                             (space == MemoryEnv::Preallocation::Refused ? ", no preallocation" : ""));
+                MemoryEnv disk(space);
                 disk.store(kPath, start);
                 FaultEnv env(disk);
                 const Outcome o = runWithFault(op, env, kPath, {FaultEnv::Kind::CrashAtWrite, k});
