@@ -2,7 +2,8 @@
 # Reading a Jet 4 table: the engine (bench/jet_read.cpp) side by side with
 # mdbtools (mdb-count, mdb-export) on the same file. Runs on the largest
 # fixture table and on a 1,000,000-row Hash file made by the writer's
-# benchmark program when that is built. Target: engine >= 5x faster.
+# benchmark program when that is built. Target: the engine's full scan at
+# least 15x faster than mdb-export.
 #   bench/jet_read.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
@@ -35,11 +36,12 @@ cpu_seconds() { # best processor time (user + system) of N runs, output discarde
   echo "$best"
 }
 
-compare() { # FILE TABLE REPEAT
-  local file="$1" table="$2" n="$3"
+compare() { # FILE TABLE REPEAT [ENGINE_REPEAT]
+  # The engine's runs are short, so more of them are needed for a steady best.
+  local file="$1" table="$2" n="$3" ours_n="${4:-$3}"
   echo "-- $(basename "$file") table $table"
   local ours
-  ours="$("$build/bin/jet_read" "$file" "$table" "$n")"
+  ours="$("$build/bin/jet_read" "$file" "$table" "$ours_n")"
   echo "$ours"
   local our_count our_scan our_scan_cpu their_count their_scan their_scan_cpu
   our_count="$(echo "$ours" | awk '/^engine stored count/ {print $(NF-1)}')"
@@ -67,7 +69,12 @@ if [ ! -e "$big" ] && [ -x "$build/bin/jet_write" ]; then
   "$build/bin/jet_write" "$big" 1000000 > /dev/null
 fi
 if [ -e "$big" ]; then
-  compare "$big" Hash 2
+  # A file just written (here or by the writer's benchmark) may still be
+  # being flushed to disk; timings taken during that flush are not the
+  # reader's.
+  sync "$big"
+  sleep 2
+  compare "$big" Hash 3 10
 else
   echo "-- no 1,000,000-row file ($big): the writer's jet_write benchmark is not built"
 fi

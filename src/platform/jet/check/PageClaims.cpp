@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/format/Format.h"
 #include "platform/jet/read/UsageMap.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/read/IndexKey.h"
 #include "platform/jet/read/RowDecoder.h"
 #include "platform/jet/check/IndexTreeWalk.h"
@@ -36,7 +36,7 @@ public:
           where_("table " + table.name()) {}
 
     void run() {
-        for (uint32_t p : def_.pages()) claims_.claim(p, PageRole::TableDefinition, where_, where_);
+        for (uint32_t p : def_.pages) claims_.claim(p, PageRole::TableDefinition, where_, where_);
         const std::vector<uint32_t> owned = claims_.claimMap(def_.ownedPagesMap, where_);
         const std::vector<uint32_t> free = claims_.claimMap(def_.freeSpaceMap, where_ + " (free space)");
         for (uint32_t p : free) {

@@ -1,6 +1,6 @@
 #pragma once
 // The pages of a table definition, joined into one byte stream as reading
-// and writing both take it: the first page whole, then bytes 8.. of every
+// and writing both take it (and split into pages again when written): the first page whole, then bytes 8.. of every
 // continuation page; the stream is cut to the stored length (garbage after
 // it is not part of the definition). A page that is not a table definition,
 // a chain that loops, or a stored length below the fixed header is an Error
@@ -50,5 +50,12 @@ DefinitionChain readDefinitionChain(uint32_t firstPage, PageOf&& pageOf) {
     if (chain.storedLength < chain.bytes.size()) chain.bytes.resize(chain.storedLength);
     return chain;
 }
+
+// The inverse: splits a definition stream into pages, the first page whole,
+// each further page carrying the next bytes from its offset 8. `pages` are
+// the page numbers to use, one per page needed (definitionPageCount() tells
+// how many).
+std::size_t definitionPageCount(std::size_t definitionLength);
+std::vector<Bytes> splitDefinition(const Bytes& definition, const std::vector<uint32_t>& pages);
 
 }  // namespace tolvane::jet

@@ -48,7 +48,7 @@ Database Database::open(const std::string& path, OpenMode mode) {
 }
 
 Table Database::catalogTable() const {
-    return Table(pager_, "MSysObjects", TableDefinition::read(*pager_, kCatalogDefinitionPage));
+    return Table(pager_, "MSysObjects", readTableDefinition(*pager_, kCatalogDefinitionPage));
 }
 
 void Database::readCatalog() {
@@ -89,7 +89,7 @@ std::vector<std::string> Database::userTables() const {
 Table Database::table(const std::string& name) const {
     const CatalogEntry* found = findTable(catalog_, name);
     if (!found) throw Error("no table " + name + " in " + path());
-    return Table(pager_, found->name, TableDefinition::read(*pager_, found->definitionPage()));
+    return Table(pager_, found->name, readTableDefinition(*pager_, found->definitionPage()));
 }
 
 }  // namespace tolvane::jet

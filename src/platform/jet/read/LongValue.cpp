@@ -4,7 +4,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 
 namespace tolvane::jet {
 

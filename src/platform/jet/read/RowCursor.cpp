@@ -1,6 +1,6 @@
 #include "platform/jet/read/RowCursor.h"
 
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/read/Table.h"
 
 namespace tolvane::jet {

@@ -90,8 +90,8 @@ void RowDecoder::decode(const Column& c, Pager& pager, Value& into) const {
             v.negative = (p[0] & 0x80) != 0;
             v.high = (uint64_t(le32(p + 1)) << 32) | le32(p + 5);
             v.low = (uint64_t(le32(p + 9)) << 32) | le32(p + 13);
-            v.precision = c.precision;
-            v.scale = c.scale;
+            v.precision = c.precision();
+            v.scale = c.scale();
             into = Value::numeric(v);
             return;
         }

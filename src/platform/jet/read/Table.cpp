@@ -1,6 +1,6 @@
 #include "platform/jet/read/Table.h"
 
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/read/RowDecoder.h"
 #include "platform/jet/read/UsageMap.h"
 

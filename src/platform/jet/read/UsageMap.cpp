@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/format/UsageBitmap.h"
 
 namespace tolvane::jet {

@@ -1,8 +1,9 @@
 #include "platform/jet/write/DatabaseCreator.h"
 
 #include "platform/Error.h"
+#include "platform/jet/format/DefinitionChain.h"
 #include "platform/jet/format/Text.h"
-#include "platform/jet/write/DataPage.h"
+#include "platform/jet/write/DataPageEdit.h"
 #include "platform/jet/write/HeaderPage.h"
 #include "platform/jet/write/IndexTree.h"
 #include "platform/jet/write/RowCodec.h"
@@ -111,20 +112,20 @@ Bytes textColumnProperties(const std::string& column) {
     return blob;
 }
 
-TableDef hashTable() {
-    TableDef t;
+TableDefinition hashTable() {
+    TableDefinition t;
     t.tableType = 0x4E;
     t.maxColumns = 2;
-    t.ownedMap = makeRowPointer(kHashMapsPage, 0);
-    t.freeMap = makeRowPointer(kHashMapsPage, 1);
-    ColumnDef id;
+    t.ownedPagesMap = makeRowPointer(kHashMapsPage, 0);
+    t.freeSpaceMap = makeRowPointer(kHashMapsPage, 1);
+    Column id;
     id.name = "ID";
     id.type = uint8_t(ColumnType::LongInteger);
     id.number = 0;
     id.position = 0;
     id.flags = column_flag::kFixed | column_flag::kUpdatable | column_flag::kAutoNumber;
     id.length = 4;
-    ColumnDef hash;
+    Column hash;
     hash.name = "SerialHash";
     hash.type = uint8_t(ColumnType::Text);
     hash.number = 1;
@@ -133,28 +134,29 @@ TableDef hashTable() {
     hash.extraFlags = column_flag::kExtraCompressed;
     hash.length = 510;
     t.columns = {id, hash};
-    RealIndexDef pk;
+    IndexData pk;
     pk.columns = {{0, true}};
     pk.usageMap = makeRowPointer(kHashMapsPage, 2);
     pk.rootPage = kHashPrimaryKeyRoot;
     pk.flags = index_flag::kJet4 | index_flag::kUnique | index_flag::kRequired;
-    RealIndexDef plain = pk;
+    IndexData plain = pk;
     plain.usageMap = makeRowPointer(kHashMapsPage, 3);
     plain.rootPage = kHashIdRoot;
     plain.flags = index_flag::kJet4;
-    t.realIndexes = {pk, plain};
-    LogicalIndexDef pkName;
+    t.indexData = {pk, plain};
+    Index pkName;
     pkName.name = "PrimaryKey";
     pkName.number = 0;
-    pkName.realIndex = 0;
-    pkName.kind = 1;
+    pkName.dataNumber = 0;
+    pkName.indexType = 1;
     pkName.cascadeBytes[0] = pkName.cascadeBytes[1] = 0x04;  // what Access writes for indexes that are no foreign keys
-    LogicalIndexDef idName = pkName;
+    Index idName = pkName;
     idName.name = "ID";
     idName.number = 1;
-    idName.realIndex = 1;
-    idName.kind = 0;
-    t.logicalIndexes = {pkName, idName};
+    idName.dataNumber = 1;
+    idName.indexType = 0;
+    t.indexes = {pkName, idName};
+    t.varColumns = static_cast<std::uint16_t>(t.variableColumnCount());
     return t;
 }
 
@@ -180,9 +182,9 @@ std::uint32_t distinctKeys(const std::vector<Entry>& entries) {
     return static_cast<std::uint32_t>(keys.size());
 }
 
-void placeDefinition(std::vector<Bytes>& pages, const TableDef& layout, std::uint32_t page) {
-    const Bytes def = encodeTableDefinition(layout);
-    auto laid = layoutTableDefinition(def, {page});
+void placeDefinition(std::vector<Bytes>& pages, const TableDefinition& layout, std::uint32_t page) {
+    const Bytes def = layout.encode();
+    auto laid = splitDefinition(def, {page});
     pages[page] = std::move(laid[0]);
 }
 
@@ -209,7 +211,7 @@ Bytes build(bool withHash) {
     }
 
     // MSysObjects rows and their two indexes.
-    TableDef catalogDef = catalogTable();
+    TableDefinition catalogDef = catalogTable();
     Bytes& catalogPage = pages[kCatalogDataPage];
     initDataPage(catalogPage.data(), kCatalogDefinitionPage);
     std::vector<Entry> byParentName, byId;
@@ -234,14 +236,14 @@ Bytes build(bool withHash) {
         byId.push_back({longKey(static_cast<std::int32_t>(r.id)), at});
     }
     catalogDef.rowCount = static_cast<std::uint32_t>(catalog.size());
-    catalogDef.realIndexes[0].uniqueCount = distinctKeys(byParentName);
-    catalogDef.realIndexes[1].uniqueCount = distinctKeys(byId);
-    pages[catalogDef.realIndexes[0].rootPage] = leafPage(byParentName, kCatalogDefinitionPage);
-    pages[catalogDef.realIndexes[1].rootPage] = leafPage(byId, kCatalogDefinitionPage);
+    catalogDef.indexData[0].uniqueEntries = distinctKeys(byParentName);
+    catalogDef.indexData[1].uniqueEntries = distinctKeys(byId);
+    pages[catalogDef.indexData[0].rootPage] = leafPage(byParentName, kCatalogDefinitionPage);
+    pages[catalogDef.indexData[1].rootPage] = leafPage(byId, kCatalogDefinitionPage);
     placeDefinition(pages, catalogDef, kCatalogDefinitionPage);
 
     // MSysACEs.
-    TableDef aceDef = accessControlTable();
+    TableDefinition aceDef = accessControlTable();
     Bytes& acePage = pages[kAcesDataPage];
     initDataPage(acePage.data(), kAcesTdef);
     std::vector<Entry> byObject;
@@ -257,18 +259,18 @@ Bytes build(bool withHash) {
         byObject.push_back({longKey(static_cast<std::int32_t>(a.objectId)), at});
     }
     aceDef.rowCount = static_cast<std::uint32_t>(aces.size());
-    aceDef.realIndexes[0].uniqueCount = distinctKeys(byObject);
-    pages[aceDef.realIndexes[0].rootPage] = leafPage(byObject, kAcesTdef);
+    aceDef.indexData[0].uniqueEntries = distinctKeys(byObject);
+    pages[aceDef.indexData[0].rootPage] = leafPage(byObject, kAcesTdef);
     placeDefinition(pages, aceDef, kAcesTdef);
 
     // MSysQueries and MSysRelationships: empty, each index an empty leaf.
     for (auto [layout, tdef] : {std::pair{queriesTable(), kQueriesTdef}, std::pair{relationshipsTable(), kRelationshipsTdef}}) {
-        for (const auto& ri : layout.realIndexes) pages[ri.rootPage] = leafPage({}, tdef);
+        for (const auto& ri : layout.indexData) pages[ri.rootPage] = leafPage({}, tdef);
         placeDefinition(pages, layout, tdef);
     }
 
     // MSysAccessObjects: one row per page.
-    TableDef aoDef = accessObjectsTable();
+    TableDefinition aoDef = accessObjectsTable();
     std::vector<Entry> byAoId;
     std::vector<std::uint32_t> aoPages;
     std::uint32_t aoPage = kAccessObjectsFirstData;
@@ -286,8 +288,8 @@ Bytes build(bool withHash) {
         aoPages.push_back(aoPage++);
     }
     aoDef.rowCount = static_cast<std::uint32_t>(byAoId.size());
-    aoDef.realIndexes[0].rowsCounter = aoDef.rowCount;
-    aoDef.realIndexes[0].uniqueCount = distinctKeys(byAoId);
+    aoDef.indexData[0].rowsCounter = aoDef.rowCount;
+    aoDef.indexData[0].uniqueEntries = distinctKeys(byAoId);
     pages[kAccessObjectsIndex] = leafPage(byAoId, kAccessObjectsTdef);
     placeDefinition(pages, aoDef, kAccessObjectsTdef);
     pages[kAccessObjectsMapsPage] = mapPage({aoPages, {}, {kAccessObjectsIndex}});
@@ -304,7 +306,7 @@ Bytes build(bool withHash) {
     pages[kSystemMapsPage] = mapPage(systemMapRows());
 
     if (withHash) {
-        const TableDef hash = hashTable();
+        const TableDefinition hash = hashTable();
         placeDefinition(pages, hash, kHashTdef);
         pages[kHashMapsPage] = mapPage({{}, {}, {kHashPrimaryKeyRoot}, {kHashIdRoot}});
         pages[kHashPrimaryKeyRoot] = leafPage({}, kHashTdef);

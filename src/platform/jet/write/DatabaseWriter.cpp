@@ -3,7 +3,7 @@
 #include "platform/Error.h"
 #include "platform/jet/format/Catalog.h"
 #include "platform/jet/format/Text.h"
-#include "platform/jet/write/DataPage.h"
+#include "platform/jet/write/DataPageEdit.h"
 #include "platform/jet/write/HeaderPage.h"
 #include "platform/jet/write/OpenCheck.h"
 
@@ -35,9 +35,9 @@ DatabaseWriter::~DatabaseWriter() {
 std::vector<CatalogEntry> DatabaseWriter::userTables() {
     if (!isOpen()) throw Error("The database \"" + path_.string() + "\" is closed");
     TableWriter catalog(*store_, *maps_, "MSysObjects", kCatalogDefinitionPage);
-    const TableDef& t = catalog.definition();
+    const TableDefinition& t = catalog.definition();
     const auto number = [&](const char* name) -> std::size_t {
-        const ColumnDef* c = t.column(name);
+        const Column* c = t.column(name);
         if (!c) throw Error(std::string("the system catalog has no usable column ") + name);
         return c->number;
     };

@@ -51,7 +51,7 @@ public:
 
     const std::string& name() const { return name_; }
     std::uint32_t rowCount() const { return def_.rowCount; }
-    const write::TableDef& definition() const { return def_; }
+    const TableDefinition& definition() const { return def_; }
 
     // Appends one row; returns where it went.
     RowLocation insertRow(const ColumnValues& values);
@@ -90,7 +90,7 @@ private:
     write::UsageMaps& maps_;
     std::string name_;
     std::uint32_t tdefPage_;
-    write::TableDef def_;
+    TableDefinition def_;
     std::optional<write::RowLayout> layout_;  // worked out at the first insert
     // Buffers an insert reuses from row to row instead of allocating anew.
     struct RowScratch {
@@ -98,8 +98,8 @@ private:
         std::vector<write::ValueView> views;   // by column number, into values
         std::vector<Bytes> keys;        // by real index
         std::vector<std::uint8_t> hasKey, newKey;
-        std::vector<std::pair<std::string, const write::ColumnDef*>> named;  // names of the last row's values
-        std::vector<std::vector<const write::ColumnDef*>> indexColumns;      // by real index, then index column
+        std::vector<std::pair<std::string, const Column*>> named;  // names of the last row's values
+        std::vector<std::vector<const Column*>> indexColumns;      // by real index, then index column
     } scratch_;
     write::IndexNodeCache nodes_;
     std::vector<write::IndexTree> trees_;

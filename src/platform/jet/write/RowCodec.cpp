@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/jet/format/StoredRow.h"
 
+#include <cstring>
 #include <bit>
 
 namespace tolvane::jet::write {
@@ -26,21 +27,21 @@ Bytes encodeDouble(double v) {
     return b;
 }
 
-RowLayout rowLayout(const TableDef& t) {
+RowLayout rowLayout(const TableDefinition& t) {
     RowLayout layout;
     layout.columnCount = t.maxColumns;
     layout.fixedLength = t.fixedAreaLength();
     const std::size_t varCount = t.variableColumnCount();
     layout.byVarIndex.assign(varCount, nullptr);
     for (const auto& c : t.columns) {
-        if (c.boolean() || c.fixed()) continue;
+        if (c.isBoolean() || c.isFixed()) continue;
         if (c.varIndex >= varCount) throw Error("Damaged column layout");
         layout.byVarIndex[c.varIndex] = &c;
     }
     return layout;
 }
 
-Bytes encodeRow(const TableDef& t, const RowValues& values) {
+Bytes encodeRow(const TableDefinition& t, const RowValues& values) {
     if (values.size() != t.maxColumns) throw Error("Row has the wrong number of values");
     const RowLayout layout = rowLayout(t);
     std::vector<ValueView> views(values.size());
@@ -51,12 +52,12 @@ Bytes encodeRow(const TableDef& t, const RowValues& values) {
     return row;
 }
 
-std::size_t encodedRowLength(const TableDef& t, const RowLayout& layout, const ValueView* values) {
+std::size_t encodedRowLength(const TableDefinition& t, const RowLayout& layout, const ValueView* values) {
     std::size_t varBytes = 0;
-    for (const ColumnDef* c : layout.byVarIndex)
+    for (const Column* c : layout.byVarIndex)
         if (c && values[c->number].present) varBytes += values[c->number].size;
     for (const auto& c : t.columns)
-        if (!c.boolean() && c.fixed() && values[c.number].present && values[c.number].size > c.length)
+        if (!c.isBoolean() && c.isFixed() && values[c.number].present && values[c.number].size > c.length)
             throw Error("Value too long for column " + c.name);
     const std::size_t varCount = layout.byVarIndex.size();
     const std::size_t tableBytes = varCount > 0 ? 2 * varCount + 4 : 0;
@@ -65,7 +66,7 @@ std::size_t encodedRowLength(const TableDef& t, const RowLayout& layout, const V
     return length;
 }
 
-void writeRow(const TableDef& t, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length) {
+void writeRow(const TableDefinition& t, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length) {
     const std::size_t columnCount = layout.columnCount;
     const std::size_t varCount = layout.byVarIndex.size();
     const std::size_t maskLength = (columnCount + 7) / 8;
@@ -80,12 +81,12 @@ void writeRow(const TableDef& t, const RowLayout& layout, const ValueView* value
     putLe16(out, static_cast<std::uint32_t>(columnCount));
     for (const auto& c : t.columns) {
         const ValueView& v = values[c.number];
-        if (c.boolean()) {
+        if (c.isBoolean()) {
             if (v.present && v.size > 0 && v.data[0]) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
             continue;
         }
         if (v.present) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
-        if (c.fixed() && v.present) std::memcpy(out + 2 + c.fixedOffset, v.data, v.size);
+        if (c.isFixed() && v.present) std::memcpy(out + 2 + c.fixedOffset, v.data, v.size);
     }
     if (varCount > 0) {
         // Values, then the end of data, the offset table (last column
@@ -94,7 +95,7 @@ void writeRow(const TableDef& t, const RowLayout& layout, const ValueView* value
         std::uint8_t* table = out + fixedEnd + varBytes + 2 * varCount;  // offset of column 0 goes here
         for (std::size_t i = 0; i < varCount; ++i) {
             putLe16(table - 2 * i, static_cast<std::uint32_t>(at));
-            const ColumnDef* c = layout.byVarIndex[i];
+            const Column* c = layout.byVarIndex[i];
             if (c && values[c->number].present) {
                 std::memcpy(out + at, values[c->number].data, values[c->number].size);
                 at += values[c->number].size;
@@ -105,18 +106,18 @@ void writeRow(const TableDef& t, const RowLayout& layout, const ValueView* value
     }
 }
 
-RowValues decodeRow(const TableDef& t, const std::uint8_t* row, std::size_t length, RowLocation where) {
+RowValues decodeRow(const TableDefinition& t, const std::uint8_t* row, std::size_t length, RowLocation where) {
     const StoredRow stored(row, length, t.variableColumnCount() > 0, where);
     RowValues out(std::max<std::size_t>(t.maxColumns, stored.columnCount()));
     for (const auto& c : t.columns) {
         if (c.number >= stored.columnCount()) continue;  // the row predates the column
         const bool bit = stored.present(c.number);
-        if (c.boolean()) {
+        if (c.isBoolean()) {
             out[c.number] = Bytes{static_cast<std::uint8_t>(bit ? 1 : 0)};
             continue;
         }
         if (!bit) continue;
-        const auto [p, n] = c.fixed() ? stored.fixed(c.fixedOffset, c.length, c.name) : stored.variable(c.varIndex, c.name);
+        const auto [p, n] = c.isFixed() ? stored.fixed(c.fixedOffset, c.length, c.name) : stored.variable(c.varIndex, c.name);
         if (p) out[c.number] = Bytes(p, p + n);
     }
     return out;

@@ -4,7 +4,7 @@
 // variable count and the null mask (1 = value present; for Yes/No columns the
 // bit is the value itself).
 #include "platform/jet/format/RowLocation.h"
-#include "platform/jet/write/TableDef.h"
+#include "platform/jet/format/TableDefinition.h"
 
 #include <optional>
 
@@ -15,7 +15,7 @@ namespace tolvane::jet::write {
 using RowValues = std::vector<std::optional<Bytes>>;
 
 
-Bytes encodeRow(const TableDef& table, const RowValues& values);
+Bytes encodeRow(const TableDefinition& table, const RowValues& values);
 
 // A stored value seen in place (present = false for NULL), so that a row can
 // be encoded from buffers that are reused from row to row.
@@ -29,21 +29,21 @@ struct ValueView {
 struct RowLayout {
     std::size_t columnCount = 0;  // values per row (the table's column numbers)
     std::size_t fixedLength = 0;
-    std::vector<const ColumnDef*> byVarIndex;  // variable columns in stored order
+    std::vector<const Column*> byVarIndex;  // variable columns in stored order
 };
 // Raises an Error for a damaged column layout.
-RowLayout rowLayout(const TableDef& table);
+RowLayout rowLayout(const TableDefinition& table);
 
 // Encoding a row of layout.columnCount values in two halves, for a caller
 // that places the row straight into a page (encodeRow() makes the same
 // bytes): the row's length, which raises the Errors (a value too long for
 // its column, a row too long for a page), and the writing of exactly that
 // many bytes at `out`, which cannot fail.
-std::size_t encodedRowLength(const TableDef& table, const RowLayout& layout, const ValueView* values);
-void writeRow(const TableDef& table, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length);
+std::size_t encodedRowLength(const TableDefinition& table, const RowLayout& layout, const ValueView* values);
+void writeRow(const TableDefinition& table, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length);
 // The stored values of a row, through the format layer's checked layout
 // (StoredRow); `where` names the row in errors.
-RowValues decodeRow(const TableDef& table, const std::uint8_t* row, std::size_t length, RowLocation where);
+RowValues decodeRow(const TableDefinition& table, const std::uint8_t* row, std::size_t length, RowLocation where);
 
 // Value encodings for the fixed types.
 Bytes encodeLong(std::int32_t v);

@@ -4,6 +4,8 @@
 
 #include "platform/Error.h"
 
+#include <cstring>
+
 namespace tolvane::jet::write {
 
 Bytes hex(const char* text) {
@@ -33,10 +35,10 @@ AccessObjectRow::AccessObjectRow(std::int32_t i, const char* dataHex) : id(i), d
 
 namespace {
 
-ColumnDef column(const char* name, std::uint8_t type, std::uint16_t number, std::uint16_t varIndex, std::uint16_t position,
-                  std::uint32_t sortOrder, std::uint8_t flags, std::uint8_t extraFlags, std::uint16_t fixedOffset,
-                  std::uint16_t length) {
-    ColumnDef c;
+Column column(const char* name, std::uint8_t type, std::uint16_t number, std::uint16_t varIndex, std::uint16_t position,
+              std::uint32_t sortOrder, std::uint8_t flags, std::uint8_t extraFlags, std::uint16_t fixedOffset,
+              std::uint16_t length) {
+    Column c;
     c.name = name;
     c.type = type;
     c.number = number;
@@ -50,39 +52,39 @@ ColumnDef column(const char* name, std::uint8_t type, std::uint16_t number, std:
     return c;
 }
 
-RealIndexDef realIndex(std::vector<IndexColumn> columns, std::uint32_t usageMap, std::uint32_t root, std::uint8_t flags,
-                        std::uint32_t uniqueCount) {
-    RealIndexDef r;
+IndexData realIndex(std::vector<IndexColumn> columns, std::uint32_t usageMap, std::uint32_t root, std::uint8_t flags,
+                     std::uint32_t uniqueEntries) {
+    IndexData r;
     r.columns = std::move(columns);
     r.usageMap = usageMap;
     r.rootPage = root;
     r.flags = flags;
-    r.uniqueCount = uniqueCount;
+    r.uniqueEntries = uniqueEntries;
     return r;
 }
 
-LogicalIndexDef logicalIndex(const char* name, std::uint32_t number, std::uint32_t real, std::uint8_t c0, std::uint8_t c1,
-                              std::uint8_t kind) {
-    LogicalIndexDef l;
+Index logicalIndex(const char* name, std::uint32_t number, std::uint32_t real, std::uint8_t c0, std::uint8_t c1,
+                   std::uint8_t kind) {
+    Index l;
     l.name = name;
     l.number = number;
-    l.realIndex = real;
+    l.dataNumber = real;
     l.cascadeBytes[0] = c0;
     l.cascadeBytes[1] = c1;
-    l.kind = kind;
+    l.indexType = kind;
     return l;
 }
 
 }  // namespace
 
-TableDef catalogTable() {
-    TableDef t;
+TableDefinition catalogTable() {
+    TableDefinition t;
     const std::uint8_t header24[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     std::memcpy(t.header24, header24, 16);
     t.tableType = 0x53;
     t.maxColumns = 17;
-    t.ownedMap = 0x600;
-    t.freeMap = 0x601;
+    t.ownedPagesMap = 0x600;
+    t.freeSpaceMap = 0x601;
     t.columns = {
         column("Connect", 0x0c, 9, 3, 0, 0x409, 0x12, 0x00, 0, 0),
         column("Database", 0x0c, 8, 2, 0, 0x409, 0x12, 0x00, 0, 0),
@@ -102,10 +104,10 @@ TableDef catalogTable() {
         column("RmtInfoShort", 0x09, 11, 5, 0, 0x409, 0x12, 0x00, 0, 510),
         column("Type", 0x03, 3, 1, 0, 0x409, 0x13, 0x00, 8, 2),
     };
-    t.realIndexes.push_back(realIndex({{1, true}, {2, true}}, 0x610, 7, 0x81, 18));
-    t.realIndexes.push_back(realIndex({{0, true}}, 0x611, 8, 0x81, 18));
-    t.logicalIndexes.push_back(logicalIndex("Id", 1, 1, 0x04, 0x04, 1));
-    t.logicalIndexes.push_back(logicalIndex("ParentIdName", 0, 0, 0x04, 0x04, 0));
+    t.indexData.push_back(realIndex({{1, true}, {2, true}}, 0x610, 7, 0x81, 18));
+    t.indexData.push_back(realIndex({{0, true}}, 0x611, 8, 0x81, 18));
+    t.indexes.push_back(logicalIndex("Id", 1, 1, 0x04, 0x04, 1));
+    t.indexes.push_back(logicalIndex("ParentIdName", 0, 0, 0x04, 0x04, 0));
     t.longValueMaps.push_back({9, 0x604, 0x605});
     t.longValueMaps.push_back({8, 0x602, 0x603});
     t.longValueMaps.push_back({13, 0x608, 0x609});
@@ -113,36 +115,38 @@ TableDef catalogTable() {
     t.longValueMaps.push_back({15, 0x60c, 0x60d});
     t.longValueMaps.push_back({14, 0x60a, 0x60b});
     t.longValueMaps.push_back({12, 0x606, 0x607});
+    t.varColumns = static_cast<std::uint16_t>(t.variableColumnCount());
     return t;
 }
 
-TableDef accessControlTable() {
-    TableDef t;
+TableDefinition accessControlTable() {
+    TableDefinition t;
     const std::uint8_t header24[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     std::memcpy(t.header24, header24, 16);
     t.tableType = 0x53;
     t.maxColumns = 4;
-    t.ownedMap = 0x612;
-    t.freeMap = 0x613;
+    t.ownedPagesMap = 0x612;
+    t.freeSpaceMap = 0x613;
     t.columns = {
         column("ACM", 0x04, 2, 1, 0, 0x409, 0x13, 0x00, 4, 4),
         column("FInheritable", 0x01, 3, 1, 0, 0x409, 0x13, 0x00, 0, 1),
         column("ObjectId", 0x04, 0, 0, 0, 0x409, 0x13, 0x00, 0, 4),
         column("SID", 0x09, 1, 0, 0, 0x409, 0x32, 0x00, 7, 510),
     };
-    t.realIndexes.push_back(realIndex({{0, true}}, 0x614, 9, 0x88, 17));
-    t.logicalIndexes.push_back(logicalIndex("ObjectId", 0, 0, 0x04, 0x04, 0));
+    t.indexData.push_back(realIndex({{0, true}}, 0x614, 9, 0x88, 17));
+    t.indexes.push_back(logicalIndex("ObjectId", 0, 0, 0x04, 0x04, 0));
+    t.varColumns = static_cast<std::uint16_t>(t.variableColumnCount());
     return t;
 }
 
-TableDef queriesTable() {
-    TableDef t;
+TableDefinition queriesTable() {
+    TableDefinition t;
     const std::uint8_t header24[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     std::memcpy(t.header24, header24, 16);
     t.tableType = 0x53;
     t.maxColumns = 8;
-    t.ownedMap = 0x615;
-    t.freeMap = 0x616;
+    t.ownedPagesMap = 0x615;
+    t.freeSpaceMap = 0x616;
     t.columns = {
         column("Attribute", 0x02, 1, 0, 0, 0x409, 0x13, 0x00, 4, 1),
         column("Expression", 0x0c, 5, 3, 0, 0x409, 0x12, 0x00, 1024, 0),
@@ -153,20 +157,21 @@ TableDef queriesTable() {
         column("ObjectId", 0x04, 0, 0, 0, 0x409, 0x13, 0x00, 0, 4),
         column("Order", 0x09, 2, 0, 0, 0x409, 0x12, 0x00, 65024, 510),
     };
-    t.realIndexes.push_back(realIndex({{0, true}, {1, true}, {2, true}}, 0x619, 10, 0x81, 0));
-    t.logicalIndexes.push_back(logicalIndex("ObjectIdAttribute", 0, 0, 0x04, 0x04, 1));
+    t.indexData.push_back(realIndex({{0, true}, {1, true}, {2, true}}, 0x619, 10, 0x81, 0));
+    t.indexes.push_back(logicalIndex("ObjectIdAttribute", 0, 0, 0x04, 0x04, 1));
     t.longValueMaps.push_back({5, 0x617, 0x618});
+    t.varColumns = static_cast<std::uint16_t>(t.variableColumnCount());
     return t;
 }
 
-TableDef relationshipsTable() {
-    TableDef t;
+TableDefinition relationshipsTable() {
+    TableDefinition t;
     const std::uint8_t header24[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     std::memcpy(t.header24, header24, 16);
     t.tableType = 0x53;
     t.maxColumns = 8;
-    t.ownedMap = 0x61a;
-    t.freeMap = 0x61b;
+    t.ownedPagesMap = 0x61a;
+    t.freeSpaceMap = 0x61b;
     t.columns = {
         column("ccolumn", 0x04, 2, 1, 0, 0x409, 0x13, 0x00, 4, 4),
         column("grbit", 0x04, 1, 1, 0, 0x409, 0x13, 0x00, 0, 4),
@@ -177,29 +182,31 @@ TableDef relationshipsTable() {
         column("szReferencedObject", 0x0a, 6, 3, 0, 0x409, 0x12, 0x00, 0, 510),
         column("szRelationship", 0x0a, 0, 0, 0, 0x409, 0x12, 0x00, 0, 510),
     };
-    t.realIndexes.push_back(realIndex({{0, true}}, 0x61c, 11, 0x82, 0));
-    t.realIndexes.push_back(realIndex({{4, true}}, 0x61d, 12, 0x82, 0));
-    t.realIndexes.push_back(realIndex({{6, true}}, 0x61e, 13, 0x82, 0));
-    t.logicalIndexes.push_back(logicalIndex("szObject", 1, 1, 0x04, 0x04, 0));
-    t.logicalIndexes.push_back(logicalIndex("szReferencedObject", 2, 2, 0x04, 0x04, 0));
-    t.logicalIndexes.push_back(logicalIndex("szRelationship", 0, 0, 0x04, 0x04, 0));
+    t.indexData.push_back(realIndex({{0, true}}, 0x61c, 11, 0x82, 0));
+    t.indexData.push_back(realIndex({{4, true}}, 0x61d, 12, 0x82, 0));
+    t.indexData.push_back(realIndex({{6, true}}, 0x61e, 13, 0x82, 0));
+    t.indexes.push_back(logicalIndex("szObject", 1, 1, 0x04, 0x04, 0));
+    t.indexes.push_back(logicalIndex("szReferencedObject", 2, 2, 0x04, 0x04, 0));
+    t.indexes.push_back(logicalIndex("szRelationship", 0, 0, 0x04, 0x04, 0));
+    t.varColumns = static_cast<std::uint16_t>(t.variableColumnCount());
     return t;
 }
 
-TableDef accessObjectsTable() {
-    TableDef t;
+TableDefinition accessObjectsTable() {
+    TableDefinition t;
     const std::uint8_t header24[16] = {0x01, 0x00, 0x00, 0x00, 0x6c, 0x95, 0xce, 0x02, 0x00, 0x90, 0xcf, 0x02, 0x09, 0x00, 0x00, 0x00};
     std::memcpy(t.header24, header24, 16);
     t.tableType = 0x4e;
     t.maxColumns = 2;
-    t.ownedMap = 0x1000;
-    t.freeMap = 0x1001;
+    t.ownedPagesMap = 0x1000;
+    t.freeSpaceMap = 0x1001;
     t.columns = {
         column("Data", 0x11, 0, 0, 0, 0x409, 0x03, 0x00, 0, 3992),
         column("ID", 0x04, 1, 0, 0, 0x409, 0x02, 0x00, 0, 4),
     };
-    t.realIndexes.push_back(realIndex({{1, true}}, 0x1002, 20, 0x89, 3));
-    t.logicalIndexes.push_back(logicalIndex("AOIndex", 0, 0, 0x04, 0x04, 1));
+    t.indexData.push_back(realIndex({{1, true}}, 0x1002, 20, 0x89, 3));
+    t.indexes.push_back(logicalIndex("AOIndex", 0, 0, 0x04, 0x04, 1));
+    t.varColumns = static_cast<std::uint16_t>(t.variableColumnCount());
     return t;
 }
 

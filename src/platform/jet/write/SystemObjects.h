@@ -4,7 +4,7 @@
 // Access's own object storage are data: the values Access writes into every
 // new database (its empty database's MSysObjects, MSysACEs, MSysQueries,
 // MSysRelationships and MSysAccessObjects). DatabaseCreator lays them out.
-#include "platform/jet/write/TableDef.h"
+#include "platform/jet/format/TableDefinition.h"
 
 namespace tolvane::jet::write {
 
@@ -50,11 +50,11 @@ struct AccessObjectRow {
 Bytes hex(const char* text);
 
 // Definitions (page numbers of maps and index roots as Access places them).
-TableDef catalogTable();         // MSysObjects, TDEF page 2
-TableDef accessControlTable();   // MSysACEs, page 3
-TableDef queriesTable();         // MSysQueries, page 4
-TableDef relationshipsTable();   // MSysRelationships, page 5
-TableDef accessObjectsTable();   // MSysAccessObjects, page 15
+TableDefinition catalogTable();         // MSysObjects, TDEF page 2
+TableDefinition accessControlTable();   // MSysACEs, page 3
+TableDefinition queriesTable();         // MSysQueries, page 4
+TableDefinition relationshipsTable();   // MSysRelationships, page 5
+TableDefinition accessObjectsTable();   // MSysAccessObjects, page 15
 
 std::vector<CatalogRow> catalogRows();
 std::vector<AccessControlRow> accessControlRows();

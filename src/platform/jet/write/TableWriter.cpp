@@ -3,7 +3,7 @@
 #include "platform/jet/format/DefinitionChain.h"
 #include "platform/jet/format/IndexKeyColumn.h"
 #include "platform/jet/format/Text.h"
-#include "platform/jet/write/DataPage.h"
+#include "platform/jet/write/DataPageEdit.h"
 #include "platform/jet/write/DatabaseWriter.h"
 
 #include <algorithm>
@@ -44,15 +44,15 @@ std::int64_t parseInteger(const std::string& text, const std::string& column) {
 
 TableWriter::TableWriter(PageStore& store, UsageMaps& maps, std::string name, std::uint32_t tdefPage)
     : store_(store), maps_(maps), name_(std::move(name)), tdefPage_(tdefPage),
-      def_(parseTableDefinition(readDefinition(store, tdefPage), tdefPage)), nodes_(store, tdefPage) {
-    for (const auto& ri : def_.realIndexes) {
+      def_(TableDefinition::parse(readDefinition(store, tdefPage), tdefPage)), nodes_(store, tdefPage) {
+    for (const auto& ri : def_.indexData) {
         trees_.emplace_back(nodes_, maps_, ri.rootPage, ri.usageMap);
         for (const auto& ic : ri.columns)
-            if (!def_.columnByNumber(ic.column)) throw Error("Damaged index definition in table " + name_);
+            if (!def_.columnByNumber(ic.columnNumber)) throw Error("Damaged index definition in table " + name_);
     }
     // New rows go to the newest page of the free-space map, as long as it
     // is one of this table's data pages.
-    const std::vector<std::uint32_t> free = maps_.pages(def_.freeMap);
+    const std::vector<std::uint32_t> free = maps_.pages(def_.freeSpaceMap);
     if (!free.empty() && isTablePage(store_.read(free.back())) && packedInSlotOrder(store_.read(free.back()), free.back()))
         insertPage_ = free.back();
 }
@@ -74,7 +74,7 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
         const auto& [name, text] = values[k];
         // Callers name the same columns row after row: the k-th name of the
         // last row is checked first.
-        const ColumnDef* c = nullptr;
+        const Column* c = nullptr;
         if (k < s.named.size() && s.named[k].first == name) {
             c = s.named[k].second;
         } else {
@@ -135,24 +135,24 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
 
 void TableWriter::indexKeys(const ValueView* row, std::size_t rowColumns) {
     RowScratch& s = scratch_;
-    if (s.indexColumns.size() != def_.realIndexes.size()) {
+    if (s.indexColumns.size() != def_.indexData.size()) {
         s.indexColumns.clear();
-        for (const auto& ri : def_.realIndexes) {
+        for (const auto& ri : def_.indexData) {
             s.indexColumns.emplace_back();
-            for (const auto& ic : ri.columns) s.indexColumns.back().push_back(def_.columnByNumber(ic.column));
+            for (const auto& ic : ri.columns) s.indexColumns.back().push_back(def_.columnByNumber(ic.columnNumber));
         }
     }
-    s.keys.resize(def_.realIndexes.size());
-    s.hasKey.assign(def_.realIndexes.size(), 0);
-    for (std::size_t i = 0; i < def_.realIndexes.size(); ++i) {
-        const RealIndexDef& ri = def_.realIndexes[i];
+    s.keys.resize(def_.indexData.size());
+    s.hasKey.assign(def_.indexData.size(), 0);
+    for (std::size_t i = 0; i < def_.indexData.size(); ++i) {
+        const IndexData& ri = def_.indexData[i];
         Bytes& key = s.keys[i];
         key.clear();
         bool allNull = true;
         for (std::size_t j = 0; j < ri.columns.size(); ++j) {
             const IndexColumn& ic = ri.columns[j];
-            const ColumnDef& c = *s.indexColumns[i][j];
-            const ValueView v = ic.column < rowColumns ? row[ic.column] : ValueView{};
+            const Column& c = *s.indexColumns[i][j];
+            const ValueView v = ic.columnNumber < rowColumns ? row[ic.columnNumber] : ValueView{};
             if (!v.present) {
                 if (ri.flags & (index_flag::kRequired)) throw Error("Column " + c.name + " must have a value (index)");
                 key.push_back(nullKeyColumn(ic.ascending));
@@ -178,10 +178,10 @@ std::uint32_t TableWriter::pageWithRoom(std::size_t rowLength) {
     if (insertPage_ && rowFits(store_.read(insertPage_), rowLength)) return insertPage_;
     const std::uint32_t page = maps_.allocatePage();
     initZeroedDataPage(store_.write(page), tdefPage_);  // an appended page starts all zeros
-    maps_.add(def_.ownedMap, page);
+    maps_.add(def_.ownedPagesMap, page);
     // The free-space map lists only the page that new rows go to.
-    if (insertPage_) maps_.remove(def_.freeMap, insertPage_);
-    maps_.add(def_.freeMap, page);
+    if (insertPage_) maps_.remove(def_.freeSpaceMap, insertPage_);
+    maps_.add(def_.freeSpaceMap, page);
     insertPage_ = page;
     return page;
 }
@@ -197,7 +197,7 @@ RowLocation TableWriter::insertRow(const ColumnValues& values) {
     for (std::size_t i = 0; i < indexCount; ++i) {
         if (!s.hasKey[i]) continue;
         s.newKey[i] = !trees_[i].containsKey(s.keys[i]);
-        if (!s.newKey[i] && (def_.realIndexes[i].flags & index_flag::kUnique))
+        if (!s.newKey[i] && (def_.indexData[i].flags & index_flag::kUnique))
             throw Error("The row would duplicate a key of a unique index of table " + name_);
     }
     store_.reserve(kPagesPerInsertReserve);
@@ -226,7 +226,7 @@ RowLocation TableWriter::placeRow(std::size_t rowLength, std::uint32_t autoNumbe
     for (std::size_t i = 0; i < indexCount; ++i) {
         if (!s.hasKey[i]) continue;
         trees_[i].insert(s.keys[i], pointer);
-        if (s.newKey[i]) ++def_.realIndexes[i].uniqueCount;
+        if (s.newKey[i]) ++def_.indexData[i].uniqueEntries;
     }
     ++def_.rowCount;
     def_.autoNumber = autoNumber;
@@ -235,7 +235,7 @@ RowLocation TableWriter::placeRow(std::size_t rowLength, std::uint32_t autoNumbe
 }
 
 void TableWriter::forEachRow(const std::function<void(RowLocation, const RowValues&)>& visit) {
-    for (std::uint32_t page : maps_.pages(def_.ownedMap)) {
+    for (std::uint32_t page : maps_.pages(def_.ownedPagesMap)) {
         const std::uint8_t* p = store_.read(page);  // raises for a page past the end
         if (!isTablePage(p)) {
             // Long values and index pages of the table may be listed too;
@@ -270,7 +270,7 @@ void TableWriter::forEachIndexEntry(std::size_t index, const std::function<void(
 }
 
 std::optional<std::string> TableWriter::textOf(const RowValues& row, const std::string& column) const {
-    const ColumnDef* c = def_.column(column);
+    const Column* c = def_.column(column);
     if (!c) throw Error("Table " + name_ + " has no column " + column);
     if (c->number >= row.size() || !row[c->number]) return std::nullopt;
     const Bytes& v = *row[c->number];
@@ -280,7 +280,7 @@ std::optional<std::string> TableWriter::textOf(const RowValues& row, const std::
 }
 
 std::optional<RowLocation> TableWriter::findFirst(const std::string& column, const std::string& text) {
-    const ColumnDef* c = def_.column(column);
+    const Column* c = def_.column(column);
     if (!c) throw Error("Table " + name_ + " has no column " + column);
     const Bytes stored = c->columnType() == ColumnType::Text ? encodeText(text, c->extraFlags & column_flag::kExtraCompressed) : Bytes{};
     std::optional<RowLocation> found;
@@ -362,9 +362,9 @@ void TableWriter::flush() {
     std::uint8_t* p = store_.write(tdefPage_);
     putLe32(p + tdef::kRowCount, def_.rowCount);
     putLe32(p + tdef::kAutoNumber, def_.autoNumber);
-    for (std::size_t i = 0; i < def_.realIndexes.size(); ++i) {
-        putLe32(p + tdef::kRealIndexCounters + 12 * i, def_.realIndexes[i].rowsCounter);
-        putLe32(p + tdef::kRealIndexCounters + 12 * i + 4, def_.realIndexes[i].uniqueCount);
+    for (std::size_t i = 0; i < def_.indexData.size(); ++i) {
+        putLe32(p + tdef::kRealIndexCounters + 12 * i, def_.indexData[i].rowsCounter);
+        putLe32(p + tdef::kRealIndexCounters + 12 * i + 4, def_.indexData[i].uniqueEntries);
     }
     changed_ = false;
 }

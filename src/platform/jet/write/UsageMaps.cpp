@@ -2,7 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/jet/format/UsageBitmap.h"
-#include "platform/jet/write/DataPage.h"
+#include "platform/jet/write/DataPageEdit.h"
 
 #include <algorithm>
 

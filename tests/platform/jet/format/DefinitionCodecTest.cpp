@@ -9,7 +9,8 @@
 
 #include "RegistrationFiles.h"
 #include "platform/jet/read/Database.h"
-#include "platform/jet/write/TableDef.h"
+#include "platform/jet/format/DefinitionChain.h"
+#include "platform/jet/format/TableDefinition.h"
 
 namespace tolvane::jet {
 namespace {
@@ -19,7 +20,7 @@ std::vector<std::pair<std::string, Bytes>> definitions(const std::string& path) 
     const Database db = Database::open(path);
     std::vector<std::pair<std::string, Bytes>> out;
     for (const CatalogEntry& e : db.catalog())
-        if (e.isTable()) out.emplace_back(e.name, TableDefinition::read(db.pager(), e.definitionPage()).bytes());
+        if (e.isTable()) out.emplace_back(e.name, readDefinitionChain(e.definitionPage(), [&](uint32_t n) { return db.pager().page(n); }).bytes);
     return out;
 }
 
@@ -27,7 +28,7 @@ std::vector<std::pair<std::string, Bytes>> definitions(const std::string& path) 
 // page), which the page layout fills; the definition proper follows.
 void expectExactInverse(const std::string& file, const std::string& table, const Bytes& stored) {
     SCOPED_TRACE(file + ": " + table);
-    const Bytes encoded = write::encodeTableDefinition(write::parseTableDefinition(stored));
+    const Bytes encoded = TableDefinition::parse(stored, 0).encode();
     ASSERT_EQ(encoded.size(), stored.size());
     for (std::size_t i = tdef::kLength; i < stored.size(); ++i) {
         if (encoded[i] != stored[i]) {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/read/Database.h"
 #include "platform/jet/read/UsageMap.h"
 #include "platform/jet/file/File.h"
@@ -69,7 +69,7 @@ TEST(JetDamagedFiles, AnyFlippedByteInATableDefinitionIsSafe) {
     TempDir dir;
     const auto copy = dir / "flipped.mdb";
     int errors = 0;
-    for (std::size_t i = 0; i < def.bytes().size(); ++i) {
+    for (std::size_t i = 0; i < def.encode().size(); ++i) {
         std::string bytes = original;
         bytes[def.firstPage() * kPageSize + i] = char(~bytes[def.firstPage() * kPageSize + i]);
         writeFile(copy, bytes);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/jet/format/DefinitionChain.h"
 #include "platform/jet/read/Database.h"
 #include "support/TestPaths.h"
 
@@ -274,7 +275,7 @@ TEST(JetFixtures, TheStoredAutoNumberIsTheLastValueHandedOut) {
     EXPECT_EQ(hash.autoNumber, 3000u);
     EXPECT_TRUE(hash.columns[0].isAutoNumber());
     EXPECT_TRUE(hash.columns[1].isCompressed());
-    EXPECT_EQ(hash.columns[1].sortLocale, 1033);
+    EXPECT_EQ(hash.columns[1].sortLocale(), 1033);
     EXPECT_EQ(hash.indexData[0].rootPage, 26u);
     EXPECT_EQ(hash.indexData[1].rootPage, 27u);
 }
@@ -283,15 +284,16 @@ TEST(JetFixtures, DefinitionsContinuedOnFurtherPages) {
     TOLVANE_NEED_JET_FIXTURE("testV2000.mdb");
     const Database db = Database::open(jetFixture("testV2000.mdb").string());
     const TableDefinition def = db.table("Table2").definition();
-    EXPECT_EQ(def.pages(), (std::vector<uint32_t>{30, 708}));
+    EXPECT_EQ(def.pages, (std::vector<uint32_t>{30, 708}));
     EXPECT_EQ(def.columns.back().name, "column89");
     // The first page is taken whole; the continuation page follows past
     // its 8-byte header, and offsets of fields count in that stream.
-    ASSERT_GT(def.bytes().size(), kPageSize + 16);
-    EXPECT_EQ(std::memcmp(def.bytes().data(), db.pager().page(30), kPageSize), 0);
-    EXPECT_EQ(std::memcmp(def.bytes().data() + kPageSize, db.pager().page(708) + 8, 16), 0);
+    const DefinitionChain chain = readDefinitionChain(30, [&](uint32_t n) { return db.pager().page(n); });
+    ASSERT_GT(chain.bytes.size(), kPageSize + 16);
+    EXPECT_EQ(std::memcmp(chain.bytes.data(), db.pager().page(30), kPageSize), 0);
+    EXPECT_EQ(std::memcmp(chain.bytes.data() + kPageSize, db.pager().page(708) + 8, 16), 0);
     const IndexData& last = def.indexData.back();
-    EXPECT_EQ(le32(def.bytes().data() + last.rootPageOffset()), last.rootPage);
+    EXPECT_EQ(le32(chain.bytes.data() + last.rootPageOffset()), last.rootPage);
 }
 
 TEST(JetFixtures, CatalogListsSystemTablesApartFromUserTables) {

@@ -2,7 +2,8 @@
 // the registration file needs it, and the template embedded by the build.
 #include "platform/jet/read/Database.h"
 #include "platform/jet/write/DatabaseCreator.h"
-#include "platform/jet/write/TableDef.h"
+#include "platform/jet/format/DefinitionChain.h"
+#include "platform/jet/format/TableDefinition.h"
 #include "regfile/template/RegTemplate.h"
 #include "support/TestPaths.h"
 
@@ -46,9 +47,9 @@ TEST(CreateDatabase, MatchesTheDatabaseAccessCreates) {
     for (std::size_t n = 3; n <= 5; ++n) {
         // Parsing keeps every stored byte; ours has the defaults in the
         // fields where Access leaves stray bytes.
-        TableDef a = parseTableDefinition(definitionOf(access, n));
-        for (auto& ri : a.realIndexes) {
-            const RealIndexDef defaults;
+        TableDefinition a = TableDefinition::parse(definitionOf(access, n), 0);
+        for (auto& ri : a.indexData) {
+            const IndexData defaults;
             ri.unknown42 = ri.unusedSlotFlag = 0;
             ri.slotFlags.reset();
             ri.tail = defaults.tail;
@@ -56,7 +57,7 @@ TEST(CreateDatabase, MatchesTheDatabaseAccessCreates) {
         }
         Bytes o = definitionOf(ours, n);
         o[2] = o[3] = 0;  // free space is the page's, not the definition's
-        EXPECT_EQ(encodeTableDefinition(a), o) << "page " << n;
+        EXPECT_EQ(a.encode(), o) << "page " << n;
     }
 }
 
@@ -71,7 +72,7 @@ TEST(CreateDatabase, RegistrationDatabaseHoldsAnEmptyHashTable) {
     EXPECT_EQ(hash.rowCount(), 0u);
     EXPECT_EQ(hash.countRows(), 0u);
 
-    const TableDef t = parseTableDefinition(definitionOf(file, 24));
+    const TableDefinition t = TableDefinition::parse(definitionOf(file, 24), 0);
     ASSERT_EQ(t.columns.size(), 2u);
     EXPECT_EQ(t.columns[0].name, "ID");
     EXPECT_EQ(t.columns[0].columnType(), ColumnType::LongInteger);
@@ -81,12 +82,12 @@ TEST(CreateDatabase, RegistrationDatabaseHoldsAnEmptyHashTable) {
     EXPECT_EQ(t.columns[1].length, 510);
     EXPECT_EQ(t.columns[1].extraFlags, column_flag::kExtraCompressed);
     EXPECT_EQ(t.columns[1].sortOrder, 0x409u);
-    ASSERT_EQ(t.logicalIndexes.size(), 2u);
-    EXPECT_EQ(t.logicalIndexes[0].name, "PrimaryKey");
-    EXPECT_EQ(t.logicalIndexes[0].kind, 1);
-    EXPECT_EQ(t.logicalIndexes[1].name, "ID");
-    EXPECT_EQ(t.realIndexes[0].flags, index_flag::kJet4 | index_flag::kUnique | index_flag::kRequired);
-    EXPECT_EQ(t.realIndexes[1].flags, index_flag::kJet4);
+    ASSERT_EQ(t.indexes.size(), 2u);
+    EXPECT_EQ(t.indexes[0].name, "PrimaryKey");
+    EXPECT_EQ(t.indexes[0].indexType, 1);
+    EXPECT_EQ(t.indexes[1].name, "ID");
+    EXPECT_EQ(t.indexData[0].flags, index_flag::kJet4 | index_flag::kUnique | index_flag::kRequired);
+    EXPECT_EQ(t.indexData[1].flags, index_flag::kJet4);
     EXPECT_EQ(t.autoNumber, 0u);
 }
 
@@ -112,11 +113,11 @@ TEST(TableDefinition, EncodingRoundTripsAccessDefinitions) {
         for (std::uint32_t next = le32(&def[4]); next; next = le32(&db[next * kPageSize + 4]))
             def.insert(def.end(), db.begin() + next * kPageSize + 8, db.begin() + (next + 1) * kPageSize);
         def.resize(le32(&def[8]));
-        TableDef t = parseTableDefinition(def);
-        const Bytes again = encodeTableDefinition(t);
+        TableDefinition t = TableDefinition::parse(def, 0);
+        const Bytes again = t.encode();
         ASSERT_EQ(again.size(), def.size()) << file;
-        EXPECT_EQ(parseTableDefinition(again).columns.size(), t.columns.size());
-        const auto pages = layoutTableDefinition(again, std::vector<std::uint32_t>(tdefPageCount(again.size()), 9));
-        EXPECT_EQ(pages.size(), tdefPageCount(def.size()));
+        EXPECT_EQ(TableDefinition::parse(again, 0).columns.size(), t.columns.size());
+        const auto pages = splitDefinition(again, std::vector<std::uint32_t>(definitionPageCount(again.size()), 9));
+        EXPECT_EQ(pages.size(), definitionPageCount(def.size()));
     }
 }

@@ -1,7 +1,7 @@
-#include "platform/jet/write/DataPage.h"
+#include "platform/jet/write/DataPageEdit.h"
 
 #include "platform/Error.h"
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 
 namespace tolvane::jet::write {
 

@@ -1,8 +1,9 @@
 #pragma once
-// Data pages (type 0x01): rows packed from the end of the page downwards in
-// slot order, a row-offset table after the 14-byte header. Flags in a slot
-// word: 0x8000 deleted (or the target of an overflow pointer), 0x4000
-// overflow pointer; both together mark a deleted row.
+// Changing data pages (type 0x01; their checked view is format/DataPage.h):
+// rows packed from the end of the page downwards in slot order, a row-offset
+// table after the 14-byte header. Flags in a slot word: 0x8000 deleted (or
+// the target of an overflow pointer), 0x4000 overflow pointer; both together
+// mark a deleted row.
 #include "platform/jet/write/Bytes.h"
 
 namespace tolvane::jet::write {

@@ -1,4 +1,4 @@
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 
 #include <string>
 
