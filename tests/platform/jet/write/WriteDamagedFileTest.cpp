@@ -7,7 +7,7 @@
 // same damage. Never a crash, a hang or a read outside a page
 // (the sanitizer build checks the last), never a wrong count.
 #include "platform/Error.h"
-#include "platform/jet/read/DataPage.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/read/Database.h"
 #include "platform/jet/write/DatabaseWriter.h"
 #include "platform/jet/write/IndexTree.h"
