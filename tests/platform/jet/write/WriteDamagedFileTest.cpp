@@ -246,6 +246,15 @@ TEST(WriteDamagedFiles, DamageToWhatTheWriterReliesOnIsRefused) {
          [&](std::string& s) { pastTheEnd(s, fixture.table("MSysQueries").definition().ownedPagesMap); }},
         {"the catalog's long-value map naming a page past the end",
          [&](std::string& s) { pastTheEnd(s, fixture.catalogTable().definition().longValueMaps.at(0).ownedPages); }},
+        {"a long value of the catalog stored past the end",
+         [&](std::string& s) {
+             // A memo of a catalog row on page 14, stored as one row elsewhere
+             // (flags 0x40, row 3 of long-value page 23).
+             const std::size_t header = 14 * kPageSize + 2380;
+             ASSERT_EQ(le32(reinterpret_cast<const std::uint8_t*>(s.data() + header)) >> 24, 0x40u);
+             ASSERT_EQ(le32(reinterpret_cast<const std::uint8_t*>(s.data() + header + 4)), makeRowPointer(23, 3));
+             put32(s, header + 4, makeRowPointer(100000, 3));
+         }},
     };
     for (const Case& c : cases) {
         std::string bytes = original();
