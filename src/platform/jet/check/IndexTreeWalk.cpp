@@ -5,14 +5,13 @@
 #include <unordered_set>
 
 #include "platform/jet/format/Format.h"
+#include "platform/jet/format/IndexPage.h"
 
 namespace tolvane::jet::check {
 
 namespace {
 
 constexpr std::size_t kMaxDepth = 32;
-constexpr std::size_t kLeafPointer = 4;  // 3-byte page + row
-constexpr std::size_t kNodePointer = 8;  // + 4-byte child page
 
 struct Entry {
     std::vector<uint8_t> key;
@@ -49,45 +48,24 @@ private:
         shape_.complete = false;
     }
 
-    // Decodes the entries of an index page; false (and a problem) when it cannot.
-    bool decode(const uint8_t* p, uint32_t page, bool leaf, std::vector<Entry>& out) {
-        const std::size_t prefix = le16(p + index_page::kPrefixLength);
-        const std::size_t pointer = leaf ? kLeafPointer : kNodePointer;
-        std::size_t last = 0;
-        for (std::size_t i = 0; i < index_page::kEntryBitmapLength; ++i) {
-            for (uint8_t b = p[index_page::kEntryBitmap + i]; b; b = uint8_t(b & (b - 1))) {
-                const std::size_t end = i * 8 + std::size_t(__builtin_ctz(b));
-                if (end > index_page::kMaxEntryBytes) {
-                    broken(ProblemKind::Unreadable, pageName(page) + ": an entry ends past the page");
-                    return false;
-                }
-                const uint8_t* stored = p + index_page::kEntries + last;
-                const std::size_t length = end - last;
-                std::vector<uint8_t> full;
-                if (!out.empty()) {
-                    const std::vector<uint8_t>& first = firstBytes_;
-                    full.assign(first.begin(), first.begin() + std::ptrdiff_t(prefix));
-                } else if (prefix > length) {
-                    broken(ProblemKind::Unreadable, pageName(page) + ": the shared prefix is longer than the first entry");
-                    return false;
-                }
-                full.insert(full.end(), stored, stored + length);
-                if (out.empty()) firstBytes_ = full;
-                if (full.size() < pointer) {
-                    broken(ProblemKind::Unreadable, pageName(page) + ": an entry of " + std::to_string(full.size()) +
-                                                        " bytes is too short");
-                    return false;
-                }
-                Entry e;
-                const std::size_t keyLength = full.size() - pointer;
-                e.key.assign(full.begin(), full.begin() + std::ptrdiff_t(keyLength));
-                e.row = (be24(full.data() + keyLength) << 8) | full[keyLength + 3];
-                if (!leaf) e.child = be32(full.data() + keyLength + 4);
-                out.push_back(std::move(e));
-                last = end;
-            }
+    // The entries of an index page; false (and a problem) when it cannot
+    // be decoded.
+    bool decode(const uint8_t* bytes, uint32_t page, std::vector<Entry>& out) {
+        std::optional<IndexPage> decoded;
+        try {
+            decoded.emplace(bytes, page);
+        } catch (const Error& e) {
+            broken(ProblemKind::Unreadable, e.what());
+            return false;
         }
-        info_.entryBytes = last;
+        out.resize(decoded->size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            decoded->key(i, out[i].key);
+            out[i].row = decoded->rowPointer(i);
+            if (!decoded->leaf()) out[i].child = decoded->child(i);
+        }
+        info_ = IndexPageInfo{page, decoded->leaf(), decoded->prev(), decoded->next(), decoded->tail(), out.size(),
+                              decoded->storedBytes()};
         return true;
     }
 
@@ -98,21 +76,17 @@ private:
         }
         if (!claims_.claim(page, PageRole::IndexPage, where_, where_)) return void(shape_.complete = false);
         const uint8_t* bytes = pager_.page(page);
-        const uint8_t type = bytes[0];
-        if (type != page_type::kIndexLeaf && type != page_type::kIndexNode) {
+        if (!isIndexPage(bytes)) {
             return broken(ProblemKind::PageType, pageName(page) + " is not an index page (page type " +
-                                                     std::to_string(type) + ")");
+                                                     std::to_string(bytes[0]) + ")");
         }
         if (le32(bytes + index_page::kOwner) != tdefPage_) {
             problem(ProblemKind::PageType, pageName(page) + " is an index page of the table on page " +
                                                std::to_string(le32(bytes + index_page::kOwner)));
         }
-        const bool leaf = type == page_type::kIndexLeaf;
-        info_ = IndexPageInfo{page, leaf, le32(bytes + index_page::kPrevPage), le32(bytes + index_page::kNextPage),
-                              leaf ? 0 : le32(bytes + index_page::kTailPage), 0, 0};
         std::vector<Entry> entries;
-        if (!decode(bytes, page, leaf, entries)) return;
-        info_.entries = entries.size();
+        if (!decode(bytes, page, entries)) return;
+        const bool leaf = info_.leaf;
         if (shape_.levels.size() <= depth) shape_.levels.resize(depth + 1);
         shape_.levels[depth].push_back(info_);
         const IndexPageInfo self = info_;
@@ -187,7 +161,6 @@ private:
     const LeafVisitor& visit_;
     IndexTreeShape shape_;
     IndexPageInfo info_;
-    std::vector<uint8_t> firstBytes_;
     std::unordered_set<uint32_t> visited_;
     std::optional<std::size_t> leafDepth_;
     std::optional<Entry> previous_;

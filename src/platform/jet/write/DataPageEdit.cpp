@@ -74,8 +74,13 @@ void deleteRow(std::uint8_t* page, std::uint32_t number, std::size_t row) {
     const std::size_t n = slotCount(page);
     std::size_t lowest = span.start;
     for (std::size_t i = row + 1; i < n; ++i) {
+        // The rows after this one move, so each must lie inside the page
+        // (a live one that does not is damage, and stops the delete); a
+        // deleted slot with offsets in the header or the slot table stays
+        // as it is, and so does everything else.
+        rowSpan(page, number, i);
         const std::size_t at = le16(page + data_page::kRowTable + 2 * i) & data_page::kOffsetMask;
-        if (at > lowest) {
+        if (at > lowest || at < data_page::kRowTable + 2 * n) {
             // Not packed in slot order (some other writer's page): only mark it.
             putLe16(page + data_page::kRowTable + 2 * row, data_page::kDeleted | data_page::kOverflow | span.start);
             return;

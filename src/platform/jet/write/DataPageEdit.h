@@ -51,7 +51,8 @@ struct NewRow {
 NewRow addRowSpace(std::uint8_t* page, std::size_t length);
 
 // Marks the row deleted and gives its bytes back to the page: the rows below
-// it move up, its slot stays with length 0, as Access leaves it.
+// it move up, its slot stays with length 0, as Access leaves it. Raises an
+// Error naming the page when it or a live row after it does not fit the page.
 void deleteRow(std::uint8_t* page, std::uint32_t number, std::size_t row);
 
 }  // namespace tolvane::jet::write

@@ -2,16 +2,12 @@
 
 #include "platform/Error.h"
 #include "platform/jet/format/IndexKeyColumn.h"
+#include "platform/jet/format/IndexPage.h"
 #include "platform/jet/format/Text.h"
 
 #include <algorithm>
 
 namespace tolvane::jet::write {
-
-namespace {
-
-
-}  // namespace
 
 int compareEntries(const std::uint8_t* ak, std::size_t an, std::uint32_t ar, const std::uint8_t* bk, std::size_t bn,
                    std::uint32_t br) {
@@ -31,7 +27,9 @@ int compare(const A& ak, std::uint32_t ar, const B& bk, std::uint32_t br) {
     return compareEntries(ak.data(), ak.size(), ar, bk.data(), bk.size(), br);
 }
 
-std::size_t entrySize(const IndexEntry& e, bool leaf) { return e.key.size() + (leaf ? 4 : 8); }
+std::size_t entrySize(const IndexEntry& e, bool leaf) {
+    return e.key.size() + (leaf ? index_page::kLeafPointer : index_page::kNodePointer);
+}
 
 // Shared prefix that the page stores once: common to the first and last key.
 std::size_t sharedPrefix(const IndexNode& n) {
@@ -92,49 +90,30 @@ IndexNode& IndexNodeCache::get(std::uint32_t page) {
         return it->second.node;
     }
     makeRoom();
-    const std::uint8_t* p = store_.read(page);
+    // The reader's decoding and checks, and what the tree's changes rely
+    // on besides: pointers inside the file, the page of this table, its
+    // entries in order.
+    const IndexPage decoded(store_.read(page), page, store_.pageCount());
     const auto malformed = [&](const std::string& why) {
         throw Error("index page " + std::to_string(page) + " is malformed: " + why);
     };
-    if (p[0] != 0x03 && p[0] != 0x04) throw Error("page " + std::to_string(page) + " is not an index page");
-    if (le32(p + 4) != tdefPage_) malformed("it belongs to another table");
-    const std::uint32_t pages = store_.pageCount();
+    if (decoded.owner() != tdefPage_) malformed("it belongs to another table");
     IndexNode n;
     n.page = page;
-    n.leaf = p[0] == 0x04;
-    n.prev = le32(p + 12);
-    n.next = le32(p + 16);
-    n.tail = le32(p + 20);
-    const std::size_t prefix = le16(p + 24);
-    n.unknown26 = p[26];
-    if (n.prev >= pages || n.next >= pages || n.tail >= pages || n.prev == page || n.next == page || n.tail == page)
-        malformed("it links to a page outside the file or to itself");
-    for (std::size_t bit = index_page::kMaxEntryBytes + 1; bit < 8 * (index_page::kEntries - index_page::kEntryBitmap); ++bit)
-        if (p[index_page::kEntryBitmap + bit / 8] >> (bit % 8) & 1) malformed("an entry ends past the page");
-    Bytes first;
-    std::size_t start = 0;
-    for (std::size_t bit = 1; bit <= index_page::kMaxEntryBytes; ++bit) {
-        if (!(p[index_page::kEntryBitmap + bit / 8] >> (bit % 8) & 1)) continue;
-        Bytes raw;
-        if (!n.entries.empty()) raw.assign(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(prefix));
-        raw.insert(raw.end(), p + index_page::kEntries + start, p + index_page::kEntries + bit);
-        if (n.entries.empty()) first = raw;
-        const std::size_t tailBytes = n.leaf ? 4 : 8;
-        if (raw.size() < tailBytes) malformed("an entry of " + std::to_string(raw.size()) + " bytes is too short");
-        if (n.entries.empty() && prefix > raw.size()) malformed("its prefix is longer than its first entry");
-        IndexEntry e;
-        const std::size_t keyLength = raw.size() - tailBytes;
-        e.key.assign(raw.data(), raw.data() + keyLength);
-        e.row = be24(&raw[keyLength]) << 8 | raw[keyLength + 3];
-        if ((e.row >> 8) == 0 || (e.row >> 8) >= pages) malformed("an entry names a row on page " + std::to_string(e.row >> 8));
-        if (!n.leaf) {
-            e.child = be32(&raw[keyLength + 4]);
-            if (e.child == 0 || e.child >= pages || e.child == page) malformed("an entry names child page " + std::to_string(e.child));
-        }
-        if (!n.entries.empty() && compare(n.entries.back().key, n.entries.back().row, e.key, e.row) >= 0)
+    n.leaf = decoded.leaf();
+    n.prev = decoded.prev();
+    n.next = decoded.next();
+    n.tail = decoded.tail();
+    n.unknown26 = decoded.unknown26();
+    n.entries.resize(decoded.size());
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+        IndexEntry& e = n.entries[i];
+        decoded.key(i, keyScratch_);
+        e.key.assign(keyScratch_.data(), keyScratch_.data() + keyScratch_.size());
+        e.row = decoded.rowPointer(i);
+        if (!n.leaf) e.child = decoded.child(i);
+        if (i > 0 && compare(n.entries[i - 1].key, n.entries[i - 1].row, e.key, e.row) >= 0)
             malformed("its entries are out of order");
-        n.entries.push_back(std::move(e));
-        start = bit;
     }
     lru_.push_front(page);
     auto& held = nodes_[page];
@@ -188,15 +167,15 @@ void encodeIndexPage(const IndexNode& n, std::uint32_t tdefPage, std::uint8_t* p
     const std::size_t size = encodedSize(n, prefix);
     if (size > index_page::kMaxEntryBytes) throw Error("Index page overflow");
     std::memset(p, 0, kPageSize);
-    p[0] = n.leaf ? 0x04 : 0x03;
+    p[0] = n.leaf ? page_type::kIndexLeaf : page_type::kIndexNode;
     p[1] = 0x01;
-    putLe16(p + 2, static_cast<std::uint32_t>(index_page::kMaxEntryBytes - size));
-    putLe32(p + 4, tdefPage);
-    putLe32(p + 12, n.prev);
-    putLe32(p + 16, n.next);
-    putLe32(p + 20, n.leaf ? 0 : n.tail);
-    putLe16(p + 24, static_cast<std::uint32_t>(prefix));
-    p[26] = n.unknown26;
+    putLe16(p + index_page::kFreeSpace, static_cast<std::uint32_t>(index_page::kMaxEntryBytes - size));
+    putLe32(p + index_page::kOwner, tdefPage);
+    putLe32(p + index_page::kPrevPage, n.prev);
+    putLe32(p + index_page::kNextPage, n.next);
+    putLe32(p + index_page::kTailPage, n.leaf ? 0 : n.tail);
+    putLe16(p + index_page::kPrefixLength, static_cast<std::uint32_t>(prefix));
+    p[index_page::kUnknown26] = n.unknown26;
     std::size_t at = 0;
     for (std::size_t i = 0; i < n.entries.size(); ++i) {
         const IndexEntry& e = n.entries[i];
@@ -206,7 +185,7 @@ void encodeIndexPage(const IndexNode& n, std::uint32_t tdefPage, std::uint8_t* p
         out += e.key.size() - skip;
         putBe24(out, e.row >> 8);
         out[3] = static_cast<std::uint8_t>(e.row);
-        if (!n.leaf) putBe32(out + 4, e.child);
+        if (!n.leaf) putBe32(out + index_page::kLeafPointer, e.child);
         at += entrySize(e, n.leaf) - skip;
         p[index_page::kEntryBitmap + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
     }
@@ -324,7 +303,7 @@ void IndexTree::insert(const Bytes& key, std::uint32_t row) {
         // is stored in an entry and nothing splits, so the entry is all
         // that changes.
         IndexNode& leaf = nodes_.get(rightPath_.back().page);
-        const std::size_t plain = leaf.plainBytes + key.size() + 4;
+        const std::size_t plain = leaf.plainBytes + key.size() + index_page::kLeafPointer;
         // What fits() would say once the entry is in: the plain size, or
         // that less the prefix the first key shares with this last one.
         const auto fitsWithEntry = [&] {
@@ -351,7 +330,7 @@ void IndexTree::insert(const Bytes& key, std::uint32_t row) {
     const bool appending = at == leaf.entries.size() && leaf.next == 0;
     leaf.entries.insert(leaf.entries.begin() + static_cast<std::ptrdiff_t>(at), IndexEntry{key, row, 0});
     leaf.dirty = true;
-    leaf.plainBytes += key.size() + 4;
+    leaf.plainBytes += key.size() + index_page::kLeafPointer;
     if (at + 1 == leaf.entries.size()) updateBound(path, path.size() - 1);
     for (std::size_t level = path.size(); level-- > 0;) {
         IndexNode& n = nodes_.get(path[level].page);

@@ -1,14 +1,10 @@
 #pragma once
 // One index tree (B-tree of index pages) of a table.
 //
-// Page layout: type 0x04 leaf / 0x03 intermediate, free space, TDEF page,
-// 0, previous and next page on the same level, tail page, shared-prefix
-// length, a 453-byte bitmap with a bit at the end offset of every entry, and
-// the entries from offset 0x1E0. A leaf entry is key + data page (3 bytes
-// big-endian) + row; an intermediate entry adds the child page (4 bytes
-// big-endian) and carries the last entry of that child's subtree. An
-// intermediate page with two or more children names the last one only in
-// its tail field.
+// The page layout is the format layer's (format/IndexPage.h), which also
+// decodes existing pages; this writer encodes them. An intermediate entry
+// carries the last entry of that child's subtree. An intermediate page with
+// two or more children names the last one only in its tail field.
 //
 // Tree invariants kept by every change: entries strictly ascending by (key,
 // row pointer) within a page and along each level; each level linked
@@ -74,6 +70,7 @@ private:
     std::unordered_map<std::uint32_t, Held> nodes_;
     std::list<std::uint32_t> lru_;
     std::uint8_t image_[kPageSize];
+    Bytes keyScratch_;  // one key as decoded, before it becomes KeyBytes
 };
 
 class IndexTree {

@@ -1,6 +1,7 @@
 #include "platform/jet/write/OpenCheck.h"
 
 #include "platform/jet/read/Database.h"
+#include "platform/jet/read/LongValue.h"
 #include "platform/jet/read/UsageMap.h"
 
 #include <vector>
@@ -14,6 +15,49 @@ void checkMapInFile(Pager& pager, uint32_t map, const std::string& what) {
         if (page >= pager.pageCount())
             throw Error(what + " names page " + std::to_string(page) + ", past the end of the file (" +
                         std::to_string(pager.pageCount()) + " pages)");
+}
+
+// The maps of a table the writer never changes still count: a page they
+// name past the end would be taken again by the next append, and the file
+// would hold a page with two owners.
+void checkMapsInFile(Pager& pager, const TableDefinition& def, const std::string& what) {
+    checkMapInFile(pager, def.ownedPagesMap, what + ": its owned-pages map");
+    checkMapInFile(pager, def.freeSpaceMap, what + ": its free-space map");
+    for (const IndexData& index : def.indexData)
+        checkMapInFile(pager, index.usageMap, what + ": index " + std::to_string(index.number) + ": its usage map");
+    for (const LongValueMaps& lv : def.longValueMaps) {
+        const Column* column = def.columnByNumber(lv.columnNumber);
+        const std::string which = what + ": the long values of column " +
+                                  (column ? column->name : "#" + std::to_string(lv.columnNumber));
+        if (lv.ownedPages != 0) checkMapInFile(pager, lv.ownedPages, which + ": its owned-pages map");
+        if (lv.freeSpace != 0) checkMapInFile(pager, lv.freeSpace, which + ": its free-space map");
+    }
+}
+
+// Every memo or OLE value of the catalog stored outside its row is read
+// whole: the pages it names lie inside the file, for the same reason.
+void checkCatalogLongValues(Pager& pager, const Table& catalogTable) {
+    const TableDefinition& def = catalogTable.definition();
+    for (RowCursor rows = catalogTable.cursor(); rows.next();) {
+        const RowDecoder row = rows.decoder();
+        for (const Column& c : def.columns) {
+            if (!c.isLongValue() || row.isNull(c)) continue;
+            const auto [field, length] = row.raw(c);
+            const std::string what = "table " + catalogTable.name() + ": " + rows.location().toString() +
+                                     ", column " + c.name;
+            if (length >= kLongValueHeader && !(field[3] & 0x80)) {
+                const uint32_t page = rowPointerPage(le32(field + 4));
+                if (page >= pager.pageCount())
+                    throw Error(what + " names a long value on page " + std::to_string(page) +
+                                ", past the end of the file (" + std::to_string(pager.pageCount()) + " pages)");
+            }
+            try {
+                readLongValue(pager, field, length);
+            } catch (const Error& e) {
+                throw Error(what + ": " + e.what());
+            }
+        }
+    }
 }
 
 void checkTable(Pager& pager, const Table& table) {
@@ -31,15 +75,13 @@ void checkTable(Pager& pager, const Table& table) {
             throw Error(what + ": column " + c.name + " has a bad variable index (" + std::to_string(c.varIndex) + ")");
         variable[c.varIndex] = true;
     }
-    checkMapInFile(pager, def.ownedPagesMap, what + ": its owned-pages map");
-    checkMapInFile(pager, def.freeSpaceMap, what + ": its free-space map");
+    checkMapsInFile(pager, def, what);
     // The definition must describe the rows as stored: the first row is
     // decoded whole (a damaged column layout shows there).
     RowCursor first = table.cursor();
     if (first.next()) first.values();
     for (const IndexData& index : def.indexData) {
         const std::string which = what + ": index " + std::to_string(index.number);
-        checkMapInFile(pager, index.usageMap, which + ": its usage map");
         if (index.rootPage == 0 || index.rootPage >= pager.pageCount())
             throw Error(which + " has its root on page " + std::to_string(index.rootPage) + ", outside the file");
         const uint8_t* root = pager.page(index.rootPage);
@@ -59,9 +101,14 @@ void checkBeforeChanging(const std::string& path, file::Env& env) {
         if (global.length < usage_map::kInlineBitmap ||
             (global.type != usage_map::kInline && global.type != usage_map::kReference))
             throw Error("the global usage map on page 1 is malformed");
-        checkTable(pager, db.catalogTable());
-        for (const CatalogEntry& e : db.catalog())
+        const Table catalogTable = db.catalogTable();
+        checkTable(pager, catalogTable);
+        checkCatalogLongValues(pager, catalogTable);
+        for (const CatalogEntry& e : db.catalog()) {
             if (e.isUserTable()) checkTable(pager, db.table(e.name));
+            else if (e.isTable() && e.definitionPage() != kCatalogDefinitionPage)
+                checkMapsInFile(pager, db.table(e.name).definition(), "table " + e.name);
+        }
     } catch (const Error& e) {
         throw Error("The database \"" + path + "\" is damaged and cannot be changed: " + e.what());
     }

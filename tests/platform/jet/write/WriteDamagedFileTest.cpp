@@ -12,6 +12,7 @@
 // their own tests) would only slow down, under Wine by minutes.
 #include "platform/Error.h"
 #include "platform/jet/file/MemoryEnv.h"
+#include "platform/jet/format/DataPage.h"
 #include "platform/jet/read/Database.h"
 #include "platform/jet/write/DatabaseWriter.h"
 #include "platform/jet/write/IndexTree.h"
@@ -217,6 +218,21 @@ TEST(WriteDamagedFiles, DamageToWhatTheWriterReliesOnIsRefused) {
     const auto put32 = [](std::string& s, std::size_t at, std::uint32_t v) {
         putLe32(reinterpret_cast<std::uint8_t*>(s.data() + at), v);
     };
+    const Database fixture = Database::open(test::jetFixture("jackcess-hash-3000.mdb").string());
+    // The file offset of the usage map row `map` names.
+    const auto mapRowAt = [](const std::string& s, std::uint32_t map) {
+        const std::uint32_t page = rowPointerPage(map);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(s.data() + page * kPageSize);
+        return page * kPageSize + DataPage(bytes, page).row(std::uint16_t(rowPointerRow(map))).start;
+    };
+    // The inline map row `map` made to name page 100000 (its start page,
+    // and the first bit set).
+    const auto pastTheEnd = [&](std::string& s, std::uint32_t map) {
+        const std::size_t at = mapRowAt(s, map);
+        ASSERT_EQ(s[at], char(usage_map::kInline));
+        put32(s, at + 1, 100000);
+        s[at + usage_map::kInlineBitmap] |= 1;
+    };
     const auto owned = [&](const std::string& s) {
         return le32(reinterpret_cast<const std::uint8_t*>(s.data() + tdef + tdef::kOwnedPagesMap));
     };
@@ -234,11 +250,92 @@ TEST(WriteDamagedFiles, DamageToWhatTheWriterReliesOnIsRefused) {
          }},
         {"index root outside the file", [&](std::string& s) { put32(s, tdef + rootAt, 100000); }},
         {"index root on a data page", [&](std::string& s) { put32(s, tdef + rootAt, hashPages(page_type::kData).at(0)); }},
+        // Maps the writer never changes: the pages they name past the end
+        // would be appended to Hash and then have two owners.
+        {"a system table's owned-pages map naming a page past the end",
+         [&](std::string& s) { pastTheEnd(s, fixture.table("MSysQueries").definition().ownedPagesMap); }},
+        {"the catalog's long-value map naming a page past the end",
+         [&](std::string& s) { pastTheEnd(s, fixture.catalogTable().definition().longValueMaps.at(0).ownedPages); }},
+        {"a long value of the catalog stored past the end",
+         [&](std::string& s) {
+             // A memo of a catalog row on page 14, stored as one row elsewhere
+             // (flags 0x40, row 3 of long-value page 23).
+             const std::size_t header = 14 * kPageSize + 2380;
+             ASSERT_EQ(le32(reinterpret_cast<const std::uint8_t*>(s.data() + header)) >> 24, 0x40u);
+             ASSERT_EQ(le32(reinterpret_cast<const std::uint8_t*>(s.data() + header + 4)), makeRowPointer(23, 3));
+             put32(s, header + 4, makeRowPointer(100000, 3));
+         }},
     };
     for (const Case& c : cases) {
         std::string bytes = original();
         c.damage(bytes);
         runAll(bytes, c.what, true);
+    }
+}
+
+// The slots after a deleted row are moved with it, so the delete relies on
+// them: a live one outside the page (here: a row count raised over the
+// zeros between the slot table and the rows, once a whole-page move that
+// wiped the page's header) stops the delete before anything changes; a
+// deleted one with such offsets is left as it is.
+TEST(WriteDamagedFiles, SlotsAfterADeletedRowOutsideThePage) {
+    // The row the delete operation takes: the middle one in scan order.
+    RowLocation middle;
+    {
+        const Database db = Database::open(test::jetFixture("jackcess-hash-3000.mdb").string());
+        const Table hash = db.table("Hash");
+        std::uint32_t seen = 0;
+        for (auto c = hash.cursor(); c.next();)
+            if (++seen == kRows / 2) middle = c.location();
+    }
+    const std::size_t page = middle.page * kPageSize;
+    const auto rowCount = [&](const std::string& s) {
+        return le16(reinterpret_cast<const std::uint8_t*>(s.data() + page + data_page::kRowCount));
+    };
+    const auto setWord = [](std::string& s, std::size_t at, std::uint16_t v) {
+        putLe16(reinterpret_cast<std::uint8_t*>(s.data() + at), v);
+    };
+    ASSERT_NE(middle.page, 0u);
+    ASSERT_LT(middle.row + 1u, rowCount(original()));
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"row count raised by six", [&](std::string& s) { setWord(s, page + data_page::kRowCount, rowCount(s) + 6); }, true},
+        {"the next slot pointing into the header",
+         [&](std::string& s) { setWord(s, page + data_page::kRowTable + 2 * (middle.row + 1), 8); }, true},
+        {"a deleted last slot pointing into the header",
+         [&](std::string& s) {
+             const std::uint16_t n = rowCount(s);
+             setWord(s, page + data_page::kRowCount, n + 1);
+             setWord(s, page + data_page::kRowTable + 2 * n, data_page::kDeleted | 8);
+         },
+         false},
+    };
+    test::TempDir dir;
+    const auto path = (dir / "damaged.mdb").string();
+    for (const Case& c : cases) {
+        std::string bytes = original();
+        c.damage(bytes);
+        test::writeFile(path, bytes);
+        std::string error;
+        try {  // straight to the row, as after a look-up through an index
+            auto db = DatabaseWriter::open(path);
+            db->table("Hash").deleteRow(middle);
+            db->close();
+        } catch (const Error& e) {
+            error = e.what();
+        }
+        if (c.refused) {
+            EXPECT_NE(error.find("data page " + std::to_string(middle.page) + " is malformed"), std::string::npos)
+                << c.what << ": " << error;
+            EXPECT_TRUE(test::readFile(path) == bytes) << c.what << ": the file changed";
+        } else {
+            EXPECT_EQ(error, "") << c.what;
+            EXPECT_EQ(problems(path, kRows - 1), "") << c.what;
+        }
     }
 }
 
