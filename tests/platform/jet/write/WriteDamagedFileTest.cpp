@@ -314,15 +314,15 @@ TEST(WriteDamagedFiles, SlotsAfterADeletedRowOutsideThePage) {
          },
          false},
     };
-    test::TempDir dir;
-    const auto path = (dir / "damaged.mdb").string();
+    MemoryEnv disk;
+    const std::string path = "damaged.mdb";
     for (const Case& c : cases) {
         std::string bytes = original();
         c.damage(bytes);
-        test::writeFile(path, bytes);
+        disk.store(path, bytes);
         std::string error;
         try {  // straight to the row, as after a look-up through an index
-            auto db = DatabaseWriter::open(path);
+            auto db = DatabaseWriter::open(path, disk);
             db->table("Hash").deleteRow(middle);
             db->close();
         } catch (const Error& e) {
@@ -331,10 +331,10 @@ TEST(WriteDamagedFiles, SlotsAfterADeletedRowOutsideThePage) {
         if (c.refused) {
             EXPECT_NE(error.find("data page " + std::to_string(middle.page) + " is malformed"), std::string::npos)
                 << c.what << ": " << error;
-            EXPECT_TRUE(test::readFile(path) == bytes) << c.what << ": the file changed";
+            EXPECT_TRUE(disk.contents(path) == bytes) << c.what << ": the file changed";
         } else {
             EXPECT_EQ(error, "") << c.what;
-            EXPECT_EQ(problems(path, kRows - 1), "") << c.what;
+            EXPECT_EQ(problems(path, kRows - 1, disk), "") << c.what;
         }
     }
 }
