@@ -93,8 +93,6 @@ public:
     // file rolled back to the last commit; every operation and commit then
     // raises an error naming `why`, and close() only releases the file.
     void abandon(const std::string& why);
-    // The cache's counts, for tests and benchmarks.
-    const PageCache::Stats& cacheStats() const { return cache_.stats(); }
 
 private:
     using Entry = PageCache::Entry;
