@@ -83,6 +83,6 @@ function(tolvane_test name)
   gtest_discover_tests(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
 
-foreach(dir check file read write windows)
+foreach(dir cache check file read write windows)
   add_subdirectory(tests/platform/jet/${dir})
 endforeach()

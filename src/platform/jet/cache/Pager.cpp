@@ -16,7 +16,8 @@ Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity, file:
     : path_(path),
       mode_(mode),
       capacity_(std::max<std::size_t>(capacity, 16)),
-      readAhead_(std::min(kMaxReadAhead, capacity_ / 4)) {
+      readAhead_(std::min(kMaxReadAhead, capacity_ / 4)),
+      cache_(capacity_) {
     // First undo what a writer that died left half-done, then keep commits
     // out while this reader has the file.
     if (const int rc = file::lockForReading(env, path, kPageSize, readerLock_)) {
@@ -31,7 +32,6 @@ Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity, file:
     if (pages > 0xFFFFFFu)  // row pointers hold 3-byte page numbers
         throw Error(path + " is too large for a Jet 4 database");
     pageCount_ = uint32_t(pages);
-    entries_.reserve(capacity_ * 2);
 }
 
 Pager::~Pager() = default;
@@ -40,23 +40,13 @@ void Pager::fail(const std::string& what, int err) const {
     throw Error(what + " " + path_ + ": " + file::Env::describe(err));
 }
 
-const uint8_t* Pager::page(uint32_t n) {
-    // Scans ask for the same page row after row: the front entry needs no look-up.
-    if (!lru_.empty() && lru_.front().number == n) return lru_.front().bytes.get();
-    return fetch(n).bytes.get();
-}
-
-Pager::Entry& Pager::fetch(uint32_t n) {
-    auto it = entries_.find(n);
-    if (it != entries_.end()) {
-        if (it->second != lru_.begin()) lru_.splice(lru_.begin(), lru_, it->second);
-        return *it->second;
-    }
+Pager::Entry& Pager::load(uint32_t n) {
     if (n >= pageCount_) {
         throw Error("page " + std::to_string(n) + " is past the end of " + path_ + " (" +
                     std::to_string(pageCount_) + " pages)");
     }
-    if (readAhead_ > 1 && n == nextSequential_ && readRun(n)) return lru_.front();
+    if (readAhead_ > 1 && n == nextSequential_)
+        if (Entry* e = readRun(n)) return *e;
     Entry& e = insert(n);
     readPage(e);
     nextSequential_ = n + 1;
@@ -69,65 +59,41 @@ void Pager::readPage(Entry& e) {
     if (err == 0 && got < kPageSize) err = EIO;  // the file ended inside the page
     if (err != 0) {
         const uint32_t n = e.number;
-        forget(n);
+        cache_.drop(n);
         fail("cannot read page " + std::to_string(n) + " of", err);
     }
 }
 
-bool Pager::readRun(uint32_t n) {
+Pager::Entry* Pager::readRun(uint32_t n) {
     std::size_t count = 1;
-    while (count < readAhead_ && n + count < pageCount_ && entries_.find(n + uint32_t(count)) == entries_.end()) ++count;
-    if (count == 1) return false;
-    // Inserted last to first so that page n ends up in front, where page()
-    // finds it without a look-up; none of these is evicted by the others,
-    // as count is at most a quarter of the cache.
+    while (count < readAhead_ && n + count < pageCount_ && !cache_.contains(n + uint32_t(count))) ++count;
+    if (count == 1) return nullptr;
+    // Inserted last to first so that page n, inserted last, is the cache's
+    // last page, found by page() without a look-up; none of these is evicted
+    // by the others, as count is at most a quarter of the cache.
     file::MutableBuffer parts[kMaxReadAhead];
+    Entry* first = nullptr;
     for (std::size_t i = count; i-- > 0;) {
-        Entry& e = insert(n + uint32_t(i));
-        parts[i] = file::MutableBuffer{e.bytes.get(), kPageSize};
+        first = &insert(n + uint32_t(i));
+        parts[i] = file::MutableBuffer{first->bytes.get(), kPageSize};
     }
     std::size_t got = 0;
     const int err = readerLock_.handle->read(uint64_t(n) * kPageSize, parts, count, got);
     if (err == 0 && got == count * kPageSize) {
         nextSequential_ = n + uint32_t(count);
-        return true;
+        return first;
     }
     // Short or failed (the file shrank, an I/O error): drop the run and let
     // the single-page read load page n or report why it cannot.
-    for (std::size_t i = 0; i < count; ++i) forget(n + uint32_t(i));
-    return false;
-}
-
-void Pager::forget(uint32_t n) {
-    auto it = entries_.find(n);
-    if (it == entries_.end()) return;
-    spare_.push_back(std::move(it->second->bytes));
-    lru_.erase(it->second);
-    entries_.erase(it);
+    for (std::size_t i = 0; i < count; ++i) cache_.drop(n + uint32_t(i));
+    return nullptr;
 }
 
 Pager::Entry& Pager::insert(uint32_t n) {
-    makeRoom();
-    std::unique_ptr<uint8_t[]> bytes;
-    if (spare_.empty()) {
-        bytes = std::make_unique_for_overwrite<uint8_t[]>(kPageSize);
-    } else {
-        bytes = std::move(spare_.back());
-        spare_.pop_back();
-    }
-    lru_.push_front(Entry{n, std::move(bytes)});
-    entries_[n] = lru_.begin();
-    return lru_.front();
-}
-
-void Pager::makeRoom() {
-    // Evicted pages' buffers are kept for the next insert: a scan replaces
+    // Evicted pages' buffers become the cache's spares: a scan replaces
     // pages without allocating.
-    while (lru_.size() >= capacity_) {
-        entries_.erase(lru_.back().number);
-        spare_.push_back(std::move(lru_.back().bytes));
-        lru_.pop_back();
-    }
+    cache_.evictOldest(capacity_ - 1, [](Entry&) {});
+    return cache_.insert(n);
 }
 
 }  // namespace tolvane::jet

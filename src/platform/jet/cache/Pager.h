@@ -1,15 +1,18 @@
 #pragma once
 // Pager: the reader's one way to the file. Fixed 4096-byte pages read
-// through a bounded cache. The reader never writes: changes go through the
-// writer's own page store (write/PageStore.h), whose commit order this cache
-// knows nothing of.
+// through a bounded cache: the read policy over the page-cache core
+// (cache/PageCache.h), whose page table, LRU order, buffer pool and
+// last-page fast path it uses. The reader never writes: changes go through
+// the writer's page store (write/PageStore.h, the write policy over the same
+// core), whose commit order this cache knows nothing of.
 //
 // Invariants
 //  * pageCount() = whole pages in the file when opened. A partial page at
 //    the end of the file is not a page; asking for any page >= pageCount()
 //    throws an Error naming the page number.
-//  * The cache holds at most `capacity` pages (at least 16). Memory stays
-//    bounded however many pages are read.
+//  * The cache holds at most `capacity` pages (at least 16), none pinned,
+//    evicting the least recently used one before each page it loads.
+//    Memory stays bounded however many pages are read.
 //  * A pointer from page() stays valid until `capacity - 1` other distinct
 //    pages have been touched (least recently used eviction), or until the
 //    Pager goes. Callers that walk chains of unknown length copy what they
@@ -24,12 +27,9 @@
 //    passes another), on the handle that holds the reader's lock.
 #include <cstddef>
 #include <cstdint>
-#include <list>
-#include <memory>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
+#include "platform/jet/cache/PageCache.h"
 #include "platform/jet/format/Format.h"
 #include "platform/jet/file/Recovery.h"
 
@@ -53,25 +53,24 @@ public:
     uint32_t pageCount() const { return pageCount_; }
 
     // Page n for reading (kPageSize bytes).
-    const uint8_t* page(uint32_t n);
+    const uint8_t* page(uint32_t n) {
+        // Scans ask for the same page row after row: the cache's fast path.
+        if (PageCache::Entry* e = cache_.find(n)) return e->bytes.get();
+        return load(n).bytes.get();
+    }
     // Counters for tests and benchmarks.
-    std::size_t cachedPages() const { return entries_.size(); }
+    std::size_t cachedPages() const { return cache_.size(); }
     std::size_t capacity() const { return capacity_; }
     std::size_t readAheadPages() const { return readAhead_; }
+    const PageCache::Stats& stats() const { return cache_.stats(); }
 
 private:
-    struct Entry {
-        uint32_t number;
-        std::unique_ptr<uint8_t[]> bytes;
-    };
-    using Lru = std::list<Entry>;  // front = most recently used
+    using Entry = PageCache::Entry;
 
-    Entry& fetch(uint32_t n);
+    Entry& load(uint32_t n);    // a miss: page n read from the file, with read-ahead on a scan
     Entry& insert(uint32_t n);  // makes room, then adds an uninitialised entry at the front
-    void forget(uint32_t n);    // drops the cached copy of a clean page
     void readPage(Entry& e);
-    bool readRun(uint32_t n);   // page n and the uncached pages after it, in one read
-    void makeRoom();
+    Entry* readRun(uint32_t n);  // page n and the uncached pages after it, in one read
     [[noreturn]] void fail(const std::string& what, int err) const;
 
     std::string path_;
@@ -81,9 +80,7 @@ private:
     std::size_t readAhead_;
     uint32_t nextSequential_ = 0xFFFFFFFFu;  // the page after the last one read from the file
     uint32_t pageCount_ = 0;
-    Lru lru_;
-    std::unordered_map<uint32_t, Lru::iterator> entries_;
-    std::vector<std::unique_ptr<uint8_t[]>> spare_;  // buffers of evicted pages, for reuse
+    PageCache cache_;
 };
 
 }  // namespace tolvane::jet

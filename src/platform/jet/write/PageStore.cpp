@@ -89,18 +89,12 @@ void PageStore::enterErrorState(const std::string& why) {
     failure_ = why;
 }
 
-PageStore::Slot& PageStore::load(std::uint32_t page, bool fromDisk) {
+PageStore::Entry& PageStore::load(std::uint32_t page, bool fromDisk) {
     if (!file_) throw Error("The database \"" + path_.string() + "\" is closed");
     if (failed_) throw Error(failure_);
     if (page >= pageCount_) throw Error("Page " + std::to_string(page) + " lies beyond the end of the database");
-    // The page asked for last is already first in the LRU order.
-    if (page == lastPage_) return *lastSlot_;
-    auto it = slots_.find(page);
-    if (it != slots_.end()) {
-        lru_.splice(lru_.begin(), lru_, it->second.lru);
-        remember(page, it->second);
-        return it->second;
-    }
+    // The page asked for last (the same data page row after row) costs one comparison.
+    if (Entry* cached = cache_.find(page)) return *cached;
     evictIfFull();
     if (fromDisk && page >= committedPageCount_ && page < diskPageCount_) {
         // An appended page that left the cache is read back only once the
@@ -109,79 +103,52 @@ PageStore::Slot& PageStore::load(std::uint32_t page, bool fromDisk) {
         if (writer_->holds(page)) waitForWrites();
         failIfAWriteFailed();
     }
-    Slot slot;
-    if (spare_.empty()) writer_->takeSpares(spare_);
-    if (!spare_.empty()) {
-        slot.data = std::move(spare_.back());
-        spare_.pop_back();
-    } else {
-        slot.data = std::make_unique_for_overwrite<std::uint8_t[]>(kPageSize);
-    }
+    if (!cache_.hasSpare()) writer_->takeSpares(cache_.spares());
+    Entry& e = cache_.insert(page);
     if (!fromDisk) {
         // The caller replaces every byte.
     } else if (page < diskPageCount_) {
         std::size_t got = 0;
-        if (const int rc = file_->read(std::uint64_t{page} * kPageSize, slot.data.get(), kPageSize, got))
+        if (const int rc = file_->read(std::uint64_t{page} * kPageSize, e.bytes.get(), kPageSize, got)) {
+            cache_.drop(page);
             fail("Cannot read file", rc);
-        if (got < kPageSize) std::memset(slot.data.get() + got, 0, kPageSize - got);  // appended page written early, then cut
+        }
+        if (got < kPageSize) std::memset(e.bytes.get() + got, 0, kPageSize - got);  // appended page written early, then cut
     } else {
-        std::memset(slot.data.get(), 0, kPageSize);
+        std::memset(e.bytes.get(), 0, kPageSize);
     }
-    lru_.push_front(page);
-    slot.lru = lru_.begin();
-    Slot& held = slots_.emplace(page, std::move(slot)).first->second;
-    remember(page, held);
-    return held;
-}
-
-void PageStore::remember(std::uint32_t page, Slot& slot) {
-    lastPage_ = page;
-    lastSlot_ = &slot;
-}
-
-void PageStore::forget() {
-    lastPage_ = kNoPage;
-    lastSlot_ = nullptr;
+    return e;
 }
 
 void PageStore::evictIfFull() {
-    if (slots_.size() < kCapacity + kEvictBatch) return;
+    if (cache_.size() < kCapacity + kEvictBatch) return;
     // Oldest first, a batch at a time, so that the changed pages among them
     // go out in a few large writes; changed pages that existed at the last
-    // commit stay until the next commit. The changed pages that go are
-    // therefore appended ones: the writer takes them over with their
-    // buffers, and until it has written them it holds them (load() waits).
-    std::vector<std::uint32_t> victims;
+    // commit are pinned and stay until the next commit. The changed pages
+    // that go are therefore appended ones: the writer takes them over with
+    // their buffers, and until it has written them it holds them (load()
+    // waits). The clean ones' buffers become spares, so cache, spares and
+    // writer never outgrow the cache's peak by much.
     std::vector<PageWriter::Page> dirty;
-    for (auto it = lru_.rbegin(); it != lru_.rend() && slots_.size() - victims.size() > kCapacity; ++it) {
-        const Slot& s = slots_.at(*it);
-        if (s.dirty && *it < committedPageCount_) continue;
-        victims.push_back(*it);
-    }
-    forget();
-    for (std::uint32_t victim : victims) {
-        auto found = slots_.find(victim);
-        lru_.erase(found->second.lru);
-        if (found->second.dirty) dirty.push_back({victim, std::move(found->second.data)});
-        else spare_.push_back(std::move(found->second.data));  // cache, spares and writer never outgrow the cache's peak by much
-        slots_.erase(found);
-    }
+    cache_.evictOldest(kCapacity, [&](Entry& e) {
+        if (e.changed) dirty.push_back({e.number, std::move(e.bytes)});
+    });
     if (dirty.empty()) return;
     std::sort(dirty.begin(), dirty.end(), [](const PageWriter::Page& a, const PageWriter::Page& b) { return a.number < b.number; });
     diskPageCount_ = std::max(diskPageCount_, dirty.back().number + 1);
     writer_->submit(std::move(dirty));
 }
 
-const std::uint8_t* PageStore::read(std::uint32_t page) { return load(page).data.get(); }
+const std::uint8_t* PageStore::read(std::uint32_t page) { return load(page).bytes.get(); }
 
-std::uint8_t* PageStore::write(std::uint32_t page) { return markChanged(page, load(page)); }
+std::uint8_t* PageStore::write(std::uint32_t page) { return markChanged(load(page)); }
 
-std::uint8_t* PageStore::overwrite(std::uint32_t page) { return markChanged(page, load(page, false)); }
+std::uint8_t* PageStore::overwrite(std::uint32_t page) { return markChanged(load(page, false)); }
 
-std::uint8_t* PageStore::markChanged(std::uint32_t page, Slot& s) {
-    if (!s.dirty && page < committedPageCount_) ++heldBack_;
-    s.dirty = true;
-    return s.data.get();
+std::uint8_t* PageStore::markChanged(Entry& e) {
+    if (!e.changed && e.number < committedPageCount_) cache_.pin(e);  // held back until the commit
+    e.changed = true;
+    return e.bytes.get();
 }
 
 void PageStore::reserve(std::uint32_t pages) {
@@ -231,8 +198,7 @@ void PageStore::growByWriting(std::uint64_t end) {
 std::uint32_t PageStore::append() {
     growFor(1);  // space only: part-way through an operation, a failed background write waits for the commit
     const std::uint32_t page = pageCount_++;
-    Slot& s = load(page);  // beyond what the disk holds: starts zero-filled
-    s.dirty = true;
+    load(page).changed = true;  // beyond what the disk holds: starts zero-filled; not pinned (evicted to the writer)
     return page;
 }
 
@@ -272,24 +238,32 @@ void PageStore::commit() {
 void PageStore::writeCommit() {
     waitForWrites();
     checkStillThere();
-    std::vector<std::uint32_t> dirty;
-    for (auto& [page, slot] : slots_)
-        if (slot.dirty) dirty.push_back(page);
+    std::vector<Entry*> dirty;
+    cache_.forEach([&](Entry& e) {
+        if (e.changed) dirty.push_back(&e);
+    });
     const std::uint64_t size = std::uint64_t{pageCount_} * kPageSize;
     if (dirty.empty() && journal_->state() == file::RollbackJournal::State::None && reservedBytes_ == size) return;
     beginTransaction();
     // Appended pages first (nothing refers to them yet), then, once the
     // journal holds the originals of the pages that existed, those in place.
-    auto firstOld = std::partition(dirty.begin(), dirty.end(), [&](std::uint32_t p) { return p >= committedPageCount_; });
+    auto firstOld = std::partition(dirty.begin(), dirty.end(), [&](const Entry* e) { return e->number >= committedPageCount_; });
+    const auto byNumber = [](const Entry* a, const Entry* b) { return a->number < b->number; };
+    std::sort(dirty.begin(), firstOld, byNumber);
+    std::sort(firstOld, dirty.end(), byNumber);
     const auto writeAll = [&](auto from, auto to) {
-        std::sort(from, to);
         std::vector<PageRef> pages;
-        for (auto it = from; it != to; ++it) pages.push_back({*it, slots_.at(*it).data.get()});
+        for (auto it = from; it != to; ++it) pages.push_back({(*it)->number, (*it)->bytes.get()});
         writePages(pages);
-        for (auto it = from; it != to; ++it) slots_.at(*it).dirty = false;
+        for (auto it = from; it != to; ++it) {
+            (*it)->changed = false;
+            cache_.unpin(**it);
+        }
     };
     writeAll(dirty.begin(), firstOld);
-    if (const int rc = journal_->protect(std::vector<std::uint32_t>(firstOld, dirty.end()))) fail("Cannot write to file", rc);
+    std::vector<std::uint32_t> old;
+    for (auto it = firstOld; it != dirty.end(); ++it) old.push_back((*it)->number);
+    if (const int rc = journal_->protect(old)) fail("Cannot write to file", rc);
     int rc = 0;
     file::HeldLock commitLock =
         file::takeLock(env_, *file_, file::kCommitLockByte, file::LockKind::Exclusive, file::kCommitWaitMilliseconds, rc);
@@ -302,10 +276,9 @@ void PageStore::writeCommit() {
     if ((rc = file_->sync()) != 0) fail("Cannot write to file", rc);
     if ((rc = journal_->finish(size)) != 0) fail("Cannot write to file", rc);
     committedPageCount_ = pageCount_;
-    heldBack_ = 0;
 }
 
-bool PageStore::wantsCommit() const { return heldBack_ > kCapacity / 2; }
+bool PageStore::wantsCommit() const { return cache_.pinned() > kCapacity / 2; }
 
 void PageStore::close() {
     if (!file_) return;
@@ -323,10 +296,7 @@ void PageStore::release() {
     journal_.reset();
     writerLock_.release();
     file_.reset();
-    forget();
-    slots_.clear();
-    lru_.clear();
-    spare_.clear();
+    cache_.clear();
 }
 
 }  // namespace tolvane::jet::write

@@ -1,5 +1,10 @@
 #pragma once
-// The writer's page cache over one database file.
+// The writer's page cache over one database file: the write policy over
+// the page-cache core (cache/PageCache.h), which holds the pages, their LRU
+// order, the spare buffers and the last-page fast path. This policy adds
+// what writing needs: changed pages, which of them existed at the last
+// commit (those are pinned), the batch eviction of the rest through the
+// page writer's thread, the disk reserve and the commit through the journal.
 //
 // Invariants:
 //  - The file on disk holds a complete, consistent database: the one
@@ -17,7 +22,7 @@
 //    is rolled back to the last commit and nothing is committed again; every
 //    later operation raises that error, and close() only releases the file.
 //  - A changed page that existed at the last commit is never written on its
-//    own and never evicted: it stays in the cache until the next commit.
+//    own and never evicted (it is pinned in the cache until the next commit).
 //    Callers commit between operations when wantsCommit() says so, which
 //    bounds the cache.
 //  - Disk space for appended pages is reserved (the file is grown ahead of
@@ -26,11 +31,13 @@
 //    instead, with the system's reason, before anything changed. commit()
 //    cuts the file back to exactly its pages.
 //  - A pointer returned by read()/write() stays valid for the next
-//    kCapacity - 1 page accesses.
+//    kCapacity - 1 page accesses: eviction keeps the kCapacity most recently
+//    used pages.
 //  - Appended pages leave the cache through a PageWriter, which writes them
 //    on its own thread; a page it still holds is never read back from the
 //    file, and commit() waits for all of them (and reports a failed write)
 //    before it writes anything that could refer to them.
+#include "platform/jet/cache/PageCache.h"
 #include "platform/jet/file/File.h"
 #include "platform/jet/file/FileLock.h"
 #include "platform/jet/file/RollbackJournal.h"
@@ -38,9 +45,7 @@
 #include "platform/jet/write/PageWriter.h"
 
 #include <filesystem>
-#include <list>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace tolvane::jet::write {
@@ -90,18 +95,12 @@ public:
     void abandon(const std::string& why);
 
 private:
-    struct Slot {
-        std::unique_ptr<std::uint8_t[]> data;
-        bool dirty = false;
-        std::list<std::uint32_t>::iterator lru;
-    };
-    Slot& load(std::uint32_t page, bool fromDisk = true);
-    std::uint8_t* markChanged(std::uint32_t page, Slot& slot);
+    using Entry = PageCache::Entry;
+    Entry& load(std::uint32_t page, bool fromDisk = true);
+    std::uint8_t* markChanged(Entry& e);
     void evictIfFull();
     // Writes the pages (ascending) with one call per run of consecutive pages.
     void writePages(const std::vector<PageRef>& pages);
-    void remember(std::uint32_t page, Slot& slot);
-    void forget();
     [[noreturn]] void fail(const std::string& what, int err) const;
     [[noreturn]] void failedToWrite(int err);  // a background write failed: error state
     void waitForWrites();
@@ -123,20 +122,12 @@ private:
     bool failed_ = false;
     std::string failure_;  // the error that caused the error state
     std::uint32_t pageCount_ = 0;
-    std::uint32_t committedPageCount_ = 0;  // pages that existed at the last commit
-    std::size_t heldBack_ = 0;              // changed pages that existed at the last commit
+    std::uint32_t committedPageCount_ = 0;  // pages that existed at the last commit (changed ones are pinned)
     std::uint32_t diskPageCount_ = 0;       // pages the file physically holds
     std::uint64_t reservedBytes_ = 0;
     file::FileId id_;
-    std::unordered_map<std::uint32_t, Slot> slots_;
-    std::list<std::uint32_t> lru_;  // most recent first
-    // The page asked for last (the common case: the same data page row
-    // after row), found without a look-up.
-    static constexpr std::uint32_t kNoPage = 0xFFFFFFFF;
-    std::uint32_t lastPage_ = kNoPage;
-    Slot* lastSlot_ = nullptr;
-    std::vector<std::unique_ptr<std::uint8_t[]>> spare_;  // buffers of evicted pages, for reuse
-    std::unique_ptr<PageWriter> writer_;                  // writes evicted appended pages
+    PageCache cache_{kCapacity + kEvictBatch};
+    std::unique_ptr<PageWriter> writer_;  // writes evicted appended pages
 };
 
 }  // namespace tolvane::jet::write

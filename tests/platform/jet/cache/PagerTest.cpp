@@ -154,6 +154,9 @@ TEST(JetPager, ReadsGoThroughTheGivenEnvInRuns) {
     // starts the runs), then whole runs.
     EXPECT_LE(env.counts.reads, int(2 + (kPages - 2 + run - 1) / run));
     EXPECT_EQ(env.counts.buffers, std::size_t(kPages));
+    // One miss per read; every other page was found in the cache.
+    EXPECT_EQ(pager.stats().misses, std::uint64_t(env.counts.reads));
+    EXPECT_EQ(pager.stats().hits + pager.stats().misses, std::uint64_t(kPages));
 
     env.counts.failFrom = 0;
     Pager failing(path, OpenMode::ReadOnly, Pager::kDefaultCapacity, env);
