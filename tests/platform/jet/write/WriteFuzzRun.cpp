@@ -55,12 +55,29 @@ const std::vector<std::string>& bases() {
     return all;
 }
 
+// The kinds of problem that count as one when comparing a file before and
+// after a write. An index entry and the row it names disagreeing is one
+// fault however the check words it: an input whose entry for row R holds
+// another row's key shows it as a wrong key; once the write deletes R (its
+// own entry goes with it, the wrong one stays), the same entry names a row
+// that is not live.
+int kindClass(check::ProblemKind kind) {
+    switch (kind) {
+        case check::ProblemKind::IndexDeadRow:
+        case check::ProblemKind::IndexWrongKey:
+        case check::ProblemKind::RowNotIndexed:
+            return int(check::ProblemKind::IndexWrongKey);
+        default:
+            return int(kind);
+    }
+}
+
 // What the check says, as (kind, object) pairs; a file it cannot read is one pair.
 std::set<std::pair<int, std::string>> problemsOf(const std::string& path, std::vector<std::string>* lines = nullptr) {
     std::set<std::pair<int, std::string>> kinds;
     try {
         for (const check::Problem& p : check::checkDatabase(path).problems) {
-            kinds.emplace(int(p.kind), p.where);
+            kinds.emplace(kindClass(p.kind), p.where);
             if (lines) lines->push_back(p.line());
         }
     } catch (const Error& e) {

@@ -19,7 +19,8 @@
 // What must hold: no crash, no exception but tolvane::Error, and when the
 // write succeeds the check finds no kind of problem in a part of the file
 // that it did not find there before the write (so the writer made nothing
-// worse). With `strict`, a successful write must leave a file that passes
+// worse; an index's entries disagreeing with its rows count as one kind,
+// whichever way they disagree). With `strict`, a successful write must leave a file that passes
 // the check whatever the input held.
 #include <cstddef>
 #include <cstdint>
