@@ -4,6 +4,7 @@
 #include "platform/jet/read/LongValue.h"
 #include "platform/jet/read/UsageMap.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tolvane::jet::write {
@@ -60,6 +61,24 @@ void checkCatalogLongValues(Pager& pager, const Table& catalogTable) {
     }
 }
 
+// Each fixed column has bytes of the row's fixed area to itself: a value
+// written into one column must not land in another (Yes/No columns live in
+// the null mask and take none).
+void checkFixedArea(const TableDefinition& def, const std::string& what) {
+    std::vector<const Column*> fixed;
+    for (const Column& c : def.columns)
+        if (c.isFixed() && !c.isBoolean() && c.length > 0) fixed.push_back(&c);
+    std::sort(fixed.begin(), fixed.end(), [](const Column* a, const Column* b) { return a->fixedOffset < b->fixedOffset; });
+    const Column* reachesFurthest = nullptr;  // of the columns before, the one whose bytes end last
+    for (const Column* c : fixed) {
+        if (reachesFurthest && c->fixedOffset < reachesFurthest->fixedOffset + reachesFurthest->length)
+            throw Error(what + ": columns " + reachesFurthest->name + " and " + c->name +
+                        " overlap in the rows' fixed area");
+        if (!reachesFurthest || c->fixedOffset + c->length > reachesFurthest->fixedOffset + reachesFurthest->length)
+            reachesFurthest = c;
+    }
+}
+
 void checkTable(Pager& pager, const Table& table) {
     const TableDefinition& def = table.definition();
     const std::string what = "table " + table.name();
@@ -75,6 +94,7 @@ void checkTable(Pager& pager, const Table& table) {
             throw Error(what + ": column " + c.name + " has a bad variable index (" + std::to_string(c.varIndex) + ")");
         variable[c.varIndex] = true;
     }
+    checkFixedArea(def, what);
     checkMapsInFile(pager, def, what);
     // The definition must describe the rows as stored: the first row is
     // decoded whole (a damaged column layout shows there).
