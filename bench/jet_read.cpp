@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/jet/read/Database.h"
+#include "jet/read/Database.h"
 
 using namespace tolvane::jet;
 using Clock = std::chrono::steady_clock;

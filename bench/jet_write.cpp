@@ -12,8 +12,8 @@
 // inserted one by one, and in blocks without the periodic commits, are
 // timed too, into a scratch file. Every figure is the lowest of three runs.
 #include "digest/sha2.h"
-#include "platform/jet/write/DatabaseCreator.h"
-#include "platform/jet/write/DatabaseWriter.h"
+#include "jet/write/DatabaseCreator.h"
+#include "jet/write/DatabaseWriter.h"
 
 #include <algorithm>
 #include <chrono>

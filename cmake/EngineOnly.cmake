@@ -2,7 +2,7 @@
 # configuration of the Windows cross-build (cmake/mingw-w64-x86_64.cmake),
 # whose tests run under Wine. Tests that call outside programs (tolvane-cli,
 # mdbtools, Node) are left out here by the test folders' own lists; the
-# cross-system test (tests/platform/jet/windows) takes their place.
+# cross-system test (tests/jet/windows) takes their place.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 if(WIN32)
@@ -22,7 +22,7 @@ if(CMAKE_CROSSCOMPILING AND TOLVANE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVANE_WINE_RUN})
 endif()
 
-add_subdirectory(src/platform/jet)
+add_subdirectory(src/jet)
 add_subdirectory(src/regfile/template)
 
 if(NOT TOLVANE_BUILD_TESTS)
@@ -84,5 +84,5 @@ function(tolvane_test name)
 endfunction()
 
 foreach(dir cache check file read write windows)
-  add_subdirectory(tests/platform/jet/${dir})
+  add_subdirectory(tests/jet/${dir})
 endforeach()

@@ -11,7 +11,7 @@
 #include "cli/Command.h"
 #include "cli/InputFile.h"
 #include "platform/Error.h"
-#include "platform/jet/check/Checker.h"
+#include "jet/check/Checker.h"
 
 namespace tolvane::cli {
 namespace {

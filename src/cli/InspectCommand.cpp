@@ -22,7 +22,7 @@
 #include "cli/InputFile.h"
 #include "cli/TextEscape.h"
 #include "platform/Error.h"
-#include "platform/jet/read/Database.h"
+#include "jet/read/Database.h"
 
 namespace tolvane::cli {
 namespace {

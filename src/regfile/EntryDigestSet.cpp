@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "platform/Error.h"
-#include "platform/jet/read/Database.h"
+#include "jet/read/Database.h"
 #include "regfile/EnginePath.h"
 #include "regfile/EntryEditor.h"
 

@@ -2,7 +2,7 @@
 
 #include "keylist/KeyGrid.h"
 #include "platform/CodePage.h"
-#include "platform/jet/write/DatabaseWriter.h"
+#include "jet/write/DatabaseWriter.h"
 #include "regfile/EntryDigestSet.h"
 #include "regfile/StoreConnection.h"
 

@@ -1,7 +1,7 @@
 #include "regfile/StoreConnection.h"
 
 #include "platform/Error.h"
-#include "platform/jet/write/DatabaseWriter.h"
+#include "jet/write/DatabaseWriter.h"
 #include "regfile/EnginePath.h"
 
 namespace tolvane::regfile {

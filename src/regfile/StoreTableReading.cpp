@@ -1,6 +1,6 @@
 // The read-only table object: counting and searching through the engine's reader.
 #include "platform/Error.h"
-#include "platform/jet/read/Database.h"
+#include "jet/read/Database.h"
 #include "regfile/StoreTableBackend.h"
 
 namespace tolvane::regfile::detail {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/Error.h"
-#include "platform/jet/write/DatabaseWriter.h"
+#include "jet/write/DatabaseWriter.h"
 #include "regfile/StoreTableBackend.h"
 
 namespace tolvane::regfile::detail {

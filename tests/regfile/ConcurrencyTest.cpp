@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "RegFileTestSupport.h"
-#include "platform/jet/read/Database.h"
-#include "platform/jet/check/Checker.h"
-#include "platform/jet/file/File.h"
-#include "platform/jet/file/FileLock.h"
-#include "platform/jet/file/RollbackJournal.h"
+#include "jet/read/Database.h"
+#include "jet/check/Checker.h"
+#include "jet/file/File.h"
+#include "jet/file/FileLock.h"
+#include "jet/file/RollbackJournal.h"
 #include "support/TestPaths.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "regfile/template/RegTemplate.h"
 
 #include "platform/Error.h"
-#include "platform/jet/file/File.h"
+#include "jet/file/File.h"
 
 #include <memory>
 

@@ -1,0 +1,62 @@
+#include "jet/format/IndexPage.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/Error.h"
+
+namespace tolvane::jet {
+
+IndexPage::IndexPage(const uint8_t* bytes, uint32_t number, uint32_t pageCount)
+    : bytes_(bytes), number_(number), leaf_(bytes[0] == page_type::kIndexLeaf),
+      prefix_(le16(bytes + index_page::kPrefixLength)) {
+    if (!isIndexPage(bytes)) {
+        throw Error("page " + std::to_string(number) + " is not an index page (page type " + std::to_string(bytes[0]) +
+                    ")");
+    }
+    const std::size_t pointer = pointerLength();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < index_page::kEntryBitmapLength; ++i) {
+        for (uint8_t b = bytes[index_page::kEntryBitmap + i]; b; b = uint8_t(b & (b - 1))) {
+            const std::size_t end = i * 8 + std::size_t(__builtin_ctz(b));
+            if (end > index_page::kMaxEntryBytes) malformed("an entry ends past the page");
+            const std::size_t stored = end - last;
+            if (entries_.empty() && prefix_ > stored) malformed("its prefix is longer than its first entry");
+            const std::size_t full = stored + (entries_.empty() ? 0 : prefix_);
+            if (full < pointer) malformed("an entry of " + std::to_string(full) + " bytes is too short");
+            entries_.emplace_back(uint16_t(index_page::kEntries + last), uint16_t(stored));
+            last = end;
+        }
+    }
+    storedBytes_ = last;
+    if (pageCount != 0) checkPointers(pageCount);
+}
+
+void IndexPage::malformed(const std::string& why) const {
+    throw Error("index page " + std::to_string(number_) + " is malformed: " + why);
+}
+
+void IndexPage::lastBytes(std::size_t i, uint8_t* out) const {
+    // Every entry holds its pointers (checked when decoded), the first one
+    // in its stored bytes.
+    const std::size_t n = pointerLength();
+    const auto [offset, length] = entries_[i];
+    const std::size_t fromPrefix = length >= n ? 0 : n - length;
+    std::memcpy(out, bytes_ + entries_[0].first + prefix_ - fromPrefix, fromPrefix);
+    std::memcpy(out + fromPrefix, bytes_ + offset + length - (n - fromPrefix), n - fromPrefix);
+}
+
+void IndexPage::checkPointers(uint32_t pageCount) const {
+    const auto outside = [&](uint32_t page) { return page >= pageCount || page == number_; };
+    if (outside(prev()) || outside(next()) || outside(tail()))
+        malformed("it links to a page outside the file or to itself");
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const uint32_t rowPage = rowPointer(i) >> 8;
+        if (rowPage == 0 || rowPage >= pageCount) malformed("an entry names a row on page " + std::to_string(rowPage));
+        if (leaf_) continue;
+        const uint32_t childPage = child(i);
+        if (childPage == 0 || outside(childPage)) malformed("an entry names child page " + std::to_string(childPage));
+    }
+}
+
+}  // namespace tolvane::jet

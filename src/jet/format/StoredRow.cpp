@@ -1,0 +1,9 @@
+#include "jet/format/StoredRow.h"
+
+#include "platform/Error.h"
+
+namespace tolvane::jet {
+
+void StoredRow::malformed(const std::string& why) const { throw Error(where_.toString() + " is malformed: " + why); }
+
+}  // namespace tolvane::jet

@@ -1,0 +1,302 @@
+#include "jet/write/PageStore.h"
+
+#include "platform/Error.h"
+#include "jet/file/Recovery.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace tolvane::jet::write {
+
+namespace {
+constexpr std::uint32_t kReserveChunk = 2048;  // pages reserved at a time (8 MiB)
+}
+
+PageStore::PageStore(const std::filesystem::path& path, file::Env& env) : path_(path), env_(env) {
+    // A failure on the way releases what was taken (the members go).
+    if (const int rc = env_.open(path, file::OpenMode::ReadWrite, file_)) fail("Cannot open file", rc);
+    int rc = 0;
+    writerLock_ = file::takeLock(env_, *file_, file::kWriterLockByte, file::LockKind::Exclusive,
+                                 file::kWriterWaitMilliseconds, rc);
+    if (rc == EAGAIN) throw Error("The file \"" + path.string() + "\" is in use by another program");
+    if (rc != 0) fail("Cannot lock file", rc);
+    if ((rc = file::recoverHotJournal(env_, path, kPageSize, file_.get())) != 0)
+        fail("Cannot roll back the interrupted write of", rc);
+    std::uint64_t size = 0;
+    if ((rc = file_->size(size)) != 0 || (rc = file_->id(id_)) != 0) fail("Cannot open file", rc);
+    if (size % kPageSize != 0 || size < 3 * kPageSize)
+        throw Error("\"" + path.string() + "\" is not a Jet 4 database (its size is not a whole number of pages)");
+    pageCount_ = committedPageCount_ = diskPageCount_ = static_cast<std::uint32_t>(size / kPageSize);
+    reservedBytes_ = size;
+    journal_ = std::make_unique<file::RollbackJournal>(env_, path, *file_, static_cast<std::uint32_t>(kPageSize));
+    writer_ = std::make_unique<PageWriter>(*file_);
+}
+
+PageStore::~PageStore() {
+    writer_.reset();
+    // Without commit: what was done since the last commit goes.
+    if (file_ && !failed_) rollBack();
+}
+
+void PageStore::failIfAWriteFailed() {
+    if (failed_) throw Error(failure_);
+    if (const int err = writer_ ? writer_->check() : 0) failedToWrite(err);
+}
+
+void PageStore::abandon(const std::string& why) {
+    enterErrorState("The database \"" + path_.string() + "\" was left as it was after an error (" +
+                    (why.empty() ? "unknown error" : why) + ")");
+}
+
+void PageStore::waitForWrites() {
+    if (const int err = writer_ ? writer_->drain() : 0) failedToWrite(err);
+}
+
+void PageStore::failedToWrite(int err) {
+    try {
+        fail("Cannot write to file", err);
+    } catch (const Error& e) {
+        enterErrorState(e.what());
+        throw;
+    }
+}
+
+void PageStore::fail(const std::string& what, int err) const {
+    throw Error(what + " \"" + path_.string() + "\". " + file::Env::describe(err));
+}
+
+void PageStore::rollBack() {
+    using State = file::RollbackJournal::State;
+    if (!journal_ || journal_->state() == State::None) return;
+    if (journal_->state() == State::Open) {
+        journal_->rollback();  // only cuts the appended pages: readers read on
+        return;
+    }
+    // Pages may be written back in place: readers wait meanwhile.
+    int rc = 0;
+    file::HeldLock commitLock =
+        file::takeLock(env_, *file_, file::kCommitLockByte, file::LockKind::Exclusive, file::kCommitWaitMilliseconds, rc);
+    if (rc == 0) journal_->rollback();  // should it fail, the journal stays hot for the next open
+}
+
+void PageStore::enterErrorState(const std::string& why) {
+    if (failed_) return;
+    if (writer_) writer_->drain();
+    rollBack();
+    failed_ = true;
+    failure_ = why;
+}
+
+PageStore::Entry& PageStore::load(std::uint32_t page, bool fromDisk) {
+    if (!file_) throw Error("The database \"" + path_.string() + "\" is closed");
+    if (failed_) throw Error(failure_);
+    if (page >= pageCount_) throw Error("Page " + std::to_string(page) + " lies beyond the end of the database");
+    // The page asked for last (the same data page row after row) costs one comparison.
+    if (Entry* cached = cache_.find(page)) return *cached;
+    evictIfFull();
+    if (fromDisk && page >= committedPageCount_ && page < diskPageCount_) {
+        // An appended page that left the cache is read back only once the
+        // writer has it on disk, and not at all if a write failed (it may
+        // be that page).
+        if (writer_->holds(page)) waitForWrites();
+        failIfAWriteFailed();
+    }
+    if (!cache_.hasSpare()) writer_->takeSpares(cache_.spares());
+    Entry& e = cache_.insert(page);
+    if (!fromDisk) {
+        // The caller replaces every byte.
+    } else if (page < diskPageCount_) {
+        std::size_t got = 0;
+        if (const int rc = file_->read(std::uint64_t{page} * kPageSize, e.bytes.get(), kPageSize, got)) {
+            cache_.drop(page);
+            fail("Cannot read file", rc);
+        }
+        if (got < kPageSize) std::memset(e.bytes.get() + got, 0, kPageSize - got);  // appended page written early, then cut
+    } else {
+        std::memset(e.bytes.get(), 0, kPageSize);
+    }
+    return e;
+}
+
+void PageStore::evictIfFull() {
+    if (cache_.size() < kCapacity + kEvictBatch) return;
+    // Oldest first, a batch at a time, so that the changed pages among them
+    // go out in a few large writes; changed pages that existed at the last
+    // commit are pinned and stay until the next commit. The changed pages
+    // that go are therefore appended ones: the writer takes them over with
+    // their buffers, and until it has written them it holds them (load()
+    // waits). The clean ones' buffers become spares, so cache, spares and
+    // writer never outgrow the cache's peak by much.
+    std::vector<PageWriter::Page> dirty;
+    cache_.evictOldest(kCapacity, [&](Entry& e) {
+        if (e.changed) dirty.push_back({e.number, std::move(e.bytes)});
+    });
+    if (dirty.empty()) return;
+    std::sort(dirty.begin(), dirty.end(), [](const PageWriter::Page& a, const PageWriter::Page& b) { return a.number < b.number; });
+    diskPageCount_ = std::max(diskPageCount_, dirty.back().number + 1);
+    writer_->submit(std::move(dirty));
+}
+
+const std::uint8_t* PageStore::read(std::uint32_t page) { return load(page).bytes.get(); }
+
+std::uint8_t* PageStore::write(std::uint32_t page) { return markChanged(load(page)); }
+
+std::uint8_t* PageStore::overwrite(std::uint32_t page) { return markChanged(load(page, false)); }
+
+std::uint8_t* PageStore::markChanged(Entry& e) {
+    if (!e.changed && e.number < committedPageCount_) cache_.pin(e);  // held back until the commit
+    e.changed = true;
+    return e.bytes.get();
+}
+
+void PageStore::reserve(std::uint32_t pages) {
+    // Operations reserve before they change anything: the place to learn of
+    // a write that failed on the writer's thread.
+    failIfAWriteFailed();
+    growFor(pages);
+}
+
+void PageStore::growFor(std::uint32_t pages) {
+    const std::uint64_t needed = (static_cast<std::uint64_t>(pageCount_) + pages) * kPageSize;
+    if (needed <= reservedBytes_) return;
+    if (needed > (std::uint64_t{2} << 30)) throw Error("The database \"" + path_.string() + "\" would exceed 2 GB");
+    beginTransaction();  // before the file grows: a crash from here on cuts it back
+    // The file grows by whole chunks ahead of need (commit() cuts it back),
+    // so that a full disk or a file-size limit shows here, before anything
+    // changed, and never while pages are being written.
+    const std::uint64_t target = std::max<std::uint64_t>(needed, reservedBytes_ + kReserveChunk * kPageSize);
+    for (const std::uint64_t end : {target, needed}) {
+        const int rc = file_->allocate(reservedBytes_, end - reservedBytes_);
+        if (rc == 0) {
+            reservedBytes_ = end;
+            return;
+        }
+        if (rc == EOPNOTSUPP) {  // no preallocation on this file system: grow it by writing zeros
+            growByWriting(end);
+            return;
+        }
+        if (end == needed) fail("Cannot write to file", rc);
+    }
+}
+
+void PageStore::growByWriting(std::uint64_t end) {
+    // From the end of what the disk holds or will hold: the pages handed to
+    // the writer all lie below diskPageCount_. One write of a run of zero
+    // blocks: a whole chunk is a few system calls, not one per page.
+    constexpr std::size_t kZeroBlock = 16 * kPageSize;
+    static const std::uint8_t zeros[kZeroBlock] = {};
+    const std::uint64_t from = std::max<std::uint64_t>(reservedBytes_, diskPageCount_ * std::uint64_t{kPageSize});
+    std::vector<file::ConstBuffer> parts;
+    for (std::uint64_t at = from; at < end; at += kZeroBlock)
+        parts.push_back({zeros, static_cast<std::size_t>(std::min<std::uint64_t>(kZeroBlock, end - at))});
+    if (const int rc = file_->write(from, parts.data(), parts.size())) fail("Cannot write to file", rc);
+    reservedBytes_ = end;
+}
+
+std::uint32_t PageStore::append() {
+    growFor(1);  // space only: part-way through an operation, a failed background write waits for the commit
+    const std::uint32_t page = pageCount_++;
+    load(page).changed = true;  // beyond what the disk holds: starts zero-filled; not pinned (evicted to the writer)
+    return page;
+}
+
+void PageStore::writePages(const std::vector<PageRef>& pages) {
+    if (pages.empty()) return;
+    if (const int err = writePageRuns(*file_, pages.data(), pages.size())) fail("Cannot write to file", err);
+    diskPageCount_ = std::max(diskPageCount_, pages.back().number + 1);
+}
+
+void PageStore::checkStillThere() const {
+    file::FileId now;
+    if (const int rc = env_.id(path_, now)) fail("Cannot write to file", rc);
+    if (now != id_) fail("Cannot write to file", ENOENT);
+}
+
+void PageStore::beginTransaction() {
+    using State = file::RollbackJournal::State;
+    if (journal_->state() == State::Error) fail("Cannot write to file", EIO);  // a journal that could not be cleared
+    if (journal_->state() != State::None) return;
+    if (const int rc = journal_->begin(std::uint64_t{committedPageCount_} * kPageSize)) {
+        journal_->rollback();  // nothing was changed yet: only the journal goes
+        fail("Cannot write to file", rc);
+    }
+}
+
+void PageStore::commit() {
+    if (!file_) return;
+    if (failed_) throw Error(failure_);
+    try {
+        writeCommit();
+    } catch (const Error& e) {
+        enterErrorState(e.what());
+        throw;
+    }
+}
+
+void PageStore::writeCommit() {
+    waitForWrites();
+    checkStillThere();
+    std::vector<Entry*> dirty;
+    cache_.forEach([&](Entry& e) {
+        if (e.changed) dirty.push_back(&e);
+    });
+    const std::uint64_t size = std::uint64_t{pageCount_} * kPageSize;
+    if (dirty.empty() && journal_->state() == file::RollbackJournal::State::None && reservedBytes_ == size) return;
+    beginTransaction();
+    // Appended pages first (nothing refers to them yet), then, once the
+    // journal holds the originals of the pages that existed, those in place.
+    auto firstOld = std::partition(dirty.begin(), dirty.end(), [&](const Entry* e) { return e->number >= committedPageCount_; });
+    const auto byNumber = [](const Entry* a, const Entry* b) { return a->number < b->number; };
+    std::sort(dirty.begin(), firstOld, byNumber);
+    std::sort(firstOld, dirty.end(), byNumber);
+    const auto writeAll = [&](auto from, auto to) {
+        std::vector<PageRef> pages;
+        for (auto it = from; it != to; ++it) pages.push_back({(*it)->number, (*it)->bytes.get()});
+        writePages(pages);
+        for (auto it = from; it != to; ++it) {
+            (*it)->changed = false;
+            cache_.unpin(**it);
+        }
+    };
+    writeAll(dirty.begin(), firstOld);
+    std::vector<std::uint32_t> old;
+    for (auto it = firstOld; it != dirty.end(); ++it) old.push_back((*it)->number);
+    if (const int rc = journal_->protect(old)) fail("Cannot write to file", rc);
+    int rc = 0;
+    file::HeldLock commitLock =
+        file::takeLock(env_, *file_, file::kCommitLockByte, file::LockKind::Exclusive, file::kCommitWaitMilliseconds, rc);
+    if (rc != 0) fail("Cannot write to file", rc);
+    writeAll(firstOld, dirty.end());
+    // The reserve beyond the last page goes: the file is exactly its pages.
+    if (reservedBytes_ != size && (rc = file_->truncate(size)) != 0) fail("Cannot write to file", rc);
+    reservedBytes_ = size;
+    diskPageCount_ = pageCount_;
+    if ((rc = file_->sync()) != 0) fail("Cannot write to file", rc);
+    if ((rc = journal_->finish(size)) != 0) fail("Cannot write to file", rc);
+    committedPageCount_ = pageCount_;
+}
+
+bool PageStore::wantsCommit() const { return cache_.pinned() > kCapacity / 2; }
+
+void PageStore::close() {
+    if (!file_) return;
+    if (failed_) {
+        // The error was raised when it happened; the file is rolled back.
+        release();
+        return;
+    }
+    commit();
+    release();
+}
+
+void PageStore::release() {
+    writer_.reset();
+    journal_.reset();
+    writerLock_.release();
+    file_.reset();
+    cache_.clear();
+}
+
+}  // namespace tolvane::jet::write

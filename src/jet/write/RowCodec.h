@@ -1,0 +1,53 @@
+#pragma once
+// The Jet 4 row layout: column count, the full fixed area, variable values,
+// end-of-data offset, the variable-offset table (last column first), the
+// variable count and the null mask (1 = value present; for Yes/No columns the
+// bit is the value itself).
+#include "jet/format/RowLocation.h"
+#include "jet/format/TableDefinition.h"
+
+#include <optional>
+
+namespace tolvane::jet::write {
+
+// One stored value per column number (std::nullopt = NULL). A Yes/No column
+// holds one byte, 0 or 1.
+using RowValues = std::vector<std::optional<Bytes>>;
+
+
+Bytes encodeRow(const TableDefinition& table, const RowValues& values);
+
+// A stored value seen in place (present = false for NULL), so that a row can
+// be encoded from buffers that are reused from row to row.
+struct ValueView {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    bool present = false;
+};
+
+// What encoding a row needs to know of the table, worked out once.
+struct RowLayout {
+    std::size_t columnCount = 0;  // values per row (the table's column numbers)
+    std::size_t fixedLength = 0;
+    std::vector<const Column*> byVarIndex;  // variable columns in stored order
+};
+// Raises an Error for a damaged column layout.
+RowLayout rowLayout(const TableDefinition& table);
+
+// Encoding a row of layout.columnCount values in two halves, for a caller
+// that places the row straight into a page (encodeRow() makes the same
+// bytes): the row's length, which raises the Errors (a value too long for
+// its column, a row too long for a page), and the writing of exactly that
+// many bytes at `out`, which cannot fail.
+std::size_t encodedRowLength(const TableDefinition& table, const RowLayout& layout, const ValueView* values);
+void writeRow(const TableDefinition& table, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length);
+// The stored values of a row, through the format layer's checked layout
+// (StoredRow); `where` names the row in errors.
+RowValues decodeRow(const TableDefinition& table, const std::uint8_t* row, std::size_t length, RowLocation where);
+
+// Value encodings for the fixed types.
+Bytes encodeLong(std::int32_t v);
+Bytes encodeShort(std::int16_t v);
+Bytes encodeDouble(double v);
+
+}  // namespace tolvane::jet::write
