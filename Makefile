@@ -32,14 +32,17 @@ run: build
 
 # The normal build's window tests, the build without windows with every other
 # test (its core test programs are the normal build's, built without Qt
-# Widgets, so each runs once), then all of them built with clang under
+# Widgets, so each runs once) as a clone of the repository alone runs them:
+# TOLVANE_SHARED_DIR names a folder that does not exist, so a test that needs
+# the shared material and does not skip without it fails here; then all of
+# them, the shared material beside them, built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz smoke runs,
 # then the tests of the engine's threads under ThreadSanitizer, then the
 # engine cross-built for Windows and run under Wine.
 test: build
 	scripts/test-services start
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --label-exclude core
-	$(MAKE) test-nogui
+	$(MAKE) test-nogui TEST_WITHOUT_SHARED=1
 	$(MAKE) test-asan
 	$(MAKE) test-tsan
 	$(MAKE) test-windows
@@ -58,7 +61,8 @@ test-nogui: deps $(NOGUI_BUILD)/CMakeCache.txt
 	cmake --build $(NOGUI_BUILD) -j $(JOBS)
 	scripts/check-no-widgets $(NOGUI_BUILD)
 	scripts/test-services start
-	cd $(NOGUI_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(NOGUI_BUILD) && $(if $(TEST_WITHOUT_SHARED),TOLVANE_SHARED_DIR=$(CURDIR)/$(NOGUI_BUILD)/no-shared) \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,15 +1,13 @@
 #pragma once
 // The one error type that the file, database and network layers raise. Its
 // message is UTF-8 text meant for the user; the application's error display
-// shows it as it stands (adding a full stop where one is missing).
-#include <stdexcept>
-#include <string>
+// shows it as it stands (adding a full stop where one is missing). It is the
+// storage engine's error type, so that a handler catching it catches the
+// engine's failures too.
+#include "jet/Error.h"
 
 namespace tolvane {
 
-class Error : public std::runtime_error {
-public:
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
-};
+using Error = jet::Error;
 
 }  // namespace tolvane

@@ -23,7 +23,7 @@ struct CheckResult {
     bool ok() const { return problems.empty(); }
 };
 
-// Throws tolvane::Error when the file cannot be read at all (missing, not a
+// Throws tolvane::jet::Error when the file cannot be read at all (missing, not a
 // Jet 4 database, its catalog unreadable). `env` stands in for the
 // system's files in tests.
 CheckResult checkDatabase(const std::string& path, file::Env& env = file::Env::system());

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/format/Coding.h"
 #include "jet/format/ColumnType.h"
 #include "jet/format/Layout.h"

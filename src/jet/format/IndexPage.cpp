@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 
 namespace tolvane::jet {
 

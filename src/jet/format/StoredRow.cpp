@@ -1,6 +1,6 @@
 #include "jet/format/StoredRow.h"
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 
 namespace tolvane::jet {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 
 namespace tolvane::jet {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/format/Coding.h"
 #include "jet/format/Layout.h"
 

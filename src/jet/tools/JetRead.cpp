@@ -5,7 +5,7 @@
 //                          then the consistency check: "check ok", or one
 //                          problem a line and exit status 1
 // Exit status 2: the file cannot be read.
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/read/Database.h"
 #include "jet/check/Checker.h"
 

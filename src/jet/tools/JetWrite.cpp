@@ -9,7 +9,7 @@
 //   jet-write delete-ids FILE TABLE ID...  deletes the rows with these IDs
 //   jet-write dump FILE TABLE              rows as TSV (ID, then the other columns)
 //   jet-write index FILE TABLE N           leaf entries of real index N: key hex, page, row
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/write/DatabaseCreator.h"
 #include "jet/write/DatabaseWriter.h"
 
@@ -27,11 +27,11 @@ namespace {
 void writeBytes(const std::string& path, const write::Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw tolvane::Error("Cannot write " + path);
+    if (!out) throw tolvane::jet::Error("Cannot write " + path);
 }
 
 int run(const std::vector<std::string>& a) {
-    if (a.size() < 2) throw tolvane::Error("usage: see the comment at the top of JetWrite.cpp");
+    if (a.size() < 2) throw tolvane::jet::Error("usage: see the comment at the top of JetWrite.cpp");
     const std::string& cmd = a[0];
     const std::string& file = a[1];
     if (cmd == "create") {
@@ -47,7 +47,7 @@ int run(const std::vector<std::string>& a) {
         for (const auto& n : db->tableNames()) std::cout << n << "\n";
         return 0;
     }
-    if (a.size() < 3) throw tolvane::Error("missing arguments");
+    if (a.size() < 3) throw tolvane::jet::Error("missing arguments");
     if (cmd == "exec") {
         executeStatement(*db, a[2]);
         db->close();
@@ -69,7 +69,7 @@ int run(const std::vector<std::string>& a) {
         ColumnValues values;
         for (std::size_t i = 3; i < a.size(); ++i) {
             const auto eq = a[i].find('=');
-            if (eq == std::string::npos) throw tolvane::Error("expected COL=VALUE: " + a[i]);
+            if (eq == std::string::npos) throw tolvane::jet::Error("expected COL=VALUE: " + a[i]);
             values.emplace_back(a[i].substr(0, eq), a[i].substr(eq + 1));
         }
         const RowLocation at = t.insertRow(values);
@@ -113,7 +113,7 @@ int run(const std::vector<std::string>& a) {
         });
         return 0;
     }
-    throw tolvane::Error("unknown command " + cmd);
+    throw tolvane::jet::Error("unknown command " + cmd);
 }
 
 }  // namespace

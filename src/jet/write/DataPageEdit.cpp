@@ -1,6 +1,6 @@
 #include "jet/write/DataPageEdit.h"
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/format/DataPage.h"
 
 namespace tolvane::jet::write {

@@ -1,6 +1,6 @@
 #include "jet/write/DatabaseCreator.h"
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/format/DefinitionChain.h"
 #include "jet/format/Text.h"
 #include "jet/write/DataPageEdit.h"

@@ -1,6 +1,6 @@
 #include "jet/write/DatabaseWriter.h"
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/format/Catalog.h"
 #include "jet/format/Text.h"
 #include "jet/write/DataPageEdit.h"

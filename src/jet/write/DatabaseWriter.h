@@ -20,7 +20,7 @@
 //    thread; a write that failed there is raised by the next operation,
 //    before it changes anything, or by the commit, and from then on no
 //    commit succeeds: the file keeps the database of the last commit.
-//  - A failed commit raises tolvane::Error with the system's reason; the file
+//  - A failed commit raises tolvane::jet::Error with the system's reason; the file
 //    then still holds the database as of the previous commit (appended pages
 //    beyond it are harmless: nothing refers to them).
 //  - Pages are only ever appended; an index page emptied by a delete is
@@ -112,7 +112,7 @@ private:
 class DatabaseWriter {
 public:
     // Opens an existing, unencrypted Jet 4 database for changes. Raises
-    // tolvane::Error with the system's reason when it cannot.
+    // tolvane::jet::Error with the system's reason when it cannot.
     // `env` stands in for the system's files in tests.
     static std::unique_ptr<DatabaseWriter> open(const std::filesystem::path& path,
                                                 file::Env& env = file::Env::system());

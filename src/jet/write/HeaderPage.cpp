@@ -1,6 +1,6 @@
 #include "jet/write/HeaderPage.h"
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/format/Format.h"
 #include "jet/write/RowCodec.h"
 

@@ -1,6 +1,6 @@
 #include "jet/write/IndexTree.h"
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/format/IndexKeyColumn.h"
 #include "jet/format/IndexPage.h"
 #include "jet/format/Text.h"

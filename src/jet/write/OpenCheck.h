@@ -13,7 +13,7 @@ namespace tolvane::jet::write {
 // Page 1's global map must be a well-formed map row. The usage maps of the
 // other tables (system ones too) and the memo and OLE values of the catalog
 // must name no page past the end of the file, which an append would take
-// again. Raises tolvane::Error saying what is wrong with the file. Reads
+// again. Raises tolvane::jet::Error saying what is wrong with the file. Reads
 // through `env`, the writer's.
 void checkBeforeChanging(const std::string& path, file::Env& env);
 

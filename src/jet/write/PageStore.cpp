@@ -1,6 +1,6 @@
 #include "jet/write/PageStore.h"
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/file/Recovery.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "jet/write/RowCodec.h"
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/format/StoredRow.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/write/DatabaseWriter.h"
 
 #include <cstring>

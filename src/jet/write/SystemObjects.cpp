@@ -2,7 +2,7 @@
 // from such a database; see SystemObjects.h.
 #include "jet/write/SystemObjects.h"
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/format/Catalog.h"
 #include "jet/format/DefinitionChain.h"
 #include "jet/format/IndexKeyColumn.h"

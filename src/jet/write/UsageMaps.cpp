@@ -1,6 +1,6 @@
 #include "jet/write/UsageMaps.h"
 
-#include "platform/Error.h"
+#include "jet/Error.h"
 #include "jet/format/UsageBitmap.h"
 #include "jet/write/DataPageEdit.h"
 

@@ -194,20 +194,26 @@ Outcome runAll(const std::string& damaged, const std::string& what, bool mustFai
     return outcome;
 }
 
+// Every case here damages the 3,000-row file another library wrote.
+class WriteDamagedFiles : public ::testing::Test {
+protected:
+    void SetUp() override { TOLVANE_NEED_JET_FIXTURE("jackcess-hash-3000.mdb"); }
+};
+
 }  // namespace
 
-TEST(WriteDamagedFiles, TheUndamagedFileTakesEveryOperation) {
+TEST_F(WriteDamagedFiles, TheUndamagedFileTakesEveryOperation) {
     const Outcome o = runAll(original(), "undamaged");
     EXPECT_EQ(o.failed, 0);
 }
 
-TEST(WriteDamagedFiles, TruncatedFilesAreRefusedUnchanged) {
+TEST_F(WriteDamagedFiles, TruncatedFilesAreRefusedUnchanged) {
     const std::string bytes = original();
     for (std::size_t pages = 3; pages < bytes.size() / kPageSize; pages += 9)
         runAll(bytes.substr(0, pages * kPageSize), "cut to " + std::to_string(pages) + " pages", true);
 }
 
-TEST(WriteDamagedFiles, DamageToWhatTheWriterReliesOnIsRefused) {
+TEST_F(WriteDamagedFiles, DamageToWhatTheWriterReliesOnIsRefused) {
     const std::size_t tdef = kHashDefinition * kPageSize;
     const std::size_t rootAt = Database::open(test::jetFixture("jackcess-hash-3000.mdb").string())
                                    .table("Hash").definition().indexData.at(0).rootPageOffset();
@@ -278,7 +284,7 @@ TEST(WriteDamagedFiles, DamageToWhatTheWriterReliesOnIsRefused) {
 // zeros between the slot table and the rows, once a whole-page move that
 // wiped the page's header) stops the delete before anything changes; a
 // deleted one with such offsets is left as it is.
-TEST(WriteDamagedFiles, SlotsAfterADeletedRowOutsideThePage) {
+TEST_F(WriteDamagedFiles, SlotsAfterADeletedRowOutsideThePage) {
     // The row the delete operation takes: the middle one in scan order.
     RowLocation middle;
     {
@@ -341,7 +347,7 @@ TEST(WriteDamagedFiles, SlotsAfterADeletedRowOutsideThePage) {
 
 // One flipped byte anywhere in a page of each kind the writer reads on its
 // way: never a crash, and every success leaves a consistent file.
-TEST(WriteDamagedFiles, AFlippedByteInAnyPageKindIsSafe) {
+TEST_F(WriteDamagedFiles, AFlippedByteInAnyPageKindIsSafe) {
     // The right-edge leaf, where added rows go, and one in the middle.
     std::uint32_t rightLeaf = 0, middleLeaf = 0;
     for (const std::uint32_t p : hashPages(page_type::kIndexLeaf)) {
@@ -378,7 +384,7 @@ TEST(WriteDamagedFiles, AFlippedByteInAnyPageKindIsSafe) {
 // A damaged page that an insert meets only part-way (the left neighbour of
 // the right-edge leaf, read when that leaf splits): the insert fails, the
 // file keeps the last commit, and nothing more is written.
-TEST(WriteDamagedFiles, AnInsertStoppedPartWayCommitsNothing) {
+TEST_F(WriteDamagedFiles, AnInsertStoppedPartWayCommitsNothing) {
     std::string bytes = original();
     std::uint32_t neighbour = 0;
     for (const std::uint32_t p : hashPages(page_type::kIndexLeaf))
