@@ -1,5 +1,7 @@
 #include "platform/OdbcConnectionString.h"
 
+#include <algorithm>
+
 namespace tolvane::platform {
 namespace {
 
@@ -107,19 +109,59 @@ QString maskOdbcPasswords(const QString& connectionString) {
     return out;
 }
 
+namespace {
+
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+// Replaces each occurrence of `needle` in `text` that passes `keep`, from the back.
+template <typename Accept>
+void replaceWhere(QString& text, const QString& needle, Qt::CaseSensitivity cs, Accept accept) {
+    if (needle.isEmpty()) return;
+    for (qsizetype at = text.lastIndexOf(needle, -1, cs); at >= 0;
+         at = at == 0 ? -1 : text.lastIndexOf(needle, at - 1, cs)) {
+        if (accept(at)) text.replace(at, needle.size(), QLatin1String(kMaskedPassword));
+    }
+}
+
+}  // namespace
+
 QString scrubOdbcSecrets(QString text, const QString& connectionString) {
     if (connectionString.isEmpty()) return text;
     text.replace(connectionString, maskOdbcPasswords(connectionString));
-    for (const auto& a : parseOdbcConnectionString(connectionString)) {
-        if (!isOdbcPasswordKey(a.key)) continue;
-        const QString written = connectionString.mid(a.valueStart, a.valueLength);
-        if (!written.isEmpty()) text.replace(written, QLatin1String(kMaskedPassword));
-        if (a.value.isEmpty()) continue;
-        // A driver may quote the value back escaped, or plain.
+    const auto attributes = parseOdbcConnectionString(connectionString);
+    for (const auto& a : attributes) {
+        if (!isOdbcPasswordKey(a.key) || a.valueLength == 0) continue;
+        // "PWD=value" as a driver may echo it, in any of its written forms:
+        // only the value after the key is masked, never the same letters
+        // elsewhere in the text.
         QString escaped = a.value;
         escaped.replace(u'}', QStringLiteral("}}"));
-        text.replace(escaped, QLatin1String(kMaskedPassword));
-        text.replace(a.value, QLatin1String(kMaskedPassword));
+        const QString written = connectionString.mid(a.valueStart, a.valueLength);
+        for (const QString& form : {written, u'{' + escaped + u'}', a.value}) {
+            replaceWhere(text, form, Qt::CaseSensitive, [&](qsizetype at) {
+                qsizetype i = at;
+                while (i > 0 && text[i - 1] == u' ') --i;
+                if (i == 0 || text[i - 1] != u'=') return false;
+                --i;
+                while (i > 0 && text[i - 1] == u' ') --i;
+                qsizetype k = i;
+                while (k > 0 && isWordCharacter(text[k - 1])) --k;
+                return isOdbcPasswordKey(QStringView(text).mid(k, i - k));
+            });
+        }
+        // The bare value, where it stands as a word of its own: but not a
+        // short one (it would mask letters of other words' like), nor one
+        // that is also another attribute's value (a user name equal to it).
+        const bool sharedWithOther = std::any_of(attributes.begin(), attributes.end(), [&](const OdbcAttribute& o) {
+            return !isOdbcPasswordKey(o.key) && o.value == a.value;
+        });
+        if (a.value.size() < 4 || sharedWithOther) continue;
+        for (const QString& form : {escaped, a.value}) {
+            replaceWhere(text, form, Qt::CaseSensitive, [&](qsizetype at) {
+                const qsizetype end = at + form.size();
+                return (at == 0 || !isWordCharacter(text[at - 1])) && (end >= text.size() || !isWordCharacter(text[end]));
+            });
+        }
     }
     return text;
 }

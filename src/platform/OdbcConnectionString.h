@@ -40,8 +40,11 @@ QString buildOdbcConnectionString(const std::vector<std::pair<QString, QString>>
 inline constexpr const char* kMaskedPassword = "********";
 QString maskOdbcPasswords(const QString& connectionString);
 
-// `text` (a driver's message, say) with the connection string and every
-// password value of it replaced by their masked forms.
+// `text` (a driver's message, say) with the connection string replaced by its
+// masked form, every "PWD=value" of it masked, and the password on its own
+// masked where it stands as a word of at least 4 characters that no other
+// attribute holds: other text is never masked, a short password's letters
+// inside other words included.
 QString scrubOdbcSecrets(QString text, const QString& connectionString);
 
 }  // namespace tolvane::platform

@@ -16,7 +16,7 @@ bool isFileDatabaseDriver(const QString& driver);
 
 // Throws tolvane::Error when `connectionString` names a file-database driver
 // and its database file does not exist (or none is named). Strings that name
-// a data source instead of a driver are left to the data source's settings.
+// a data source are checked with the data source's driver and file.
 void refuseMissingDatabaseFile(const QString& connectionString);
 
 }  // namespace tolvane::platform

@@ -10,17 +10,31 @@
 // for every driver. (Qt 6.4's ODBC driver counts the terminating NUL in the
 // length it binds; drivers that take the length as given, such as MariaDB's,
 // store that NUL as part of the value.)
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace tolvane::platform {
 
 // How long a login may take before the driver gives up, and how long one
-// statement may run; both in seconds.
+// statement may run (or the server may stay silent); both in seconds. A
+// paused server or a locked table thus ends in an error within a minute.
 inline constexpr int kOdbcLoginTimeoutSeconds = 15;
 inline constexpr int kOdbcQueryTimeoutSeconds = 30;
+
+// True for a driver that takes text in the system's 8-bit code page rather
+// than as wide characters, judged by its library's name (SQL_DRIVER_NAME):
+// the ANSI builds of the usual drivers end in "a" ("psqlodbca.so",
+// "PSQLODBC30A.DLL", "myodbc8a"), their Unicode builds in "w".
+bool isAnsiDriverName(const QString& driverLibrary);
+
+// `connectionString` with the driver's own time-out options added where the
+// driver ignores the ODBC attributes (MariaDB's and MySQL's Connector/ODBC:
+// CONN_TIMEOUT, READ_TIMEOUT, WRITE_TIMEOUT), unless the string sets them.
+QString withDriverTimeouts(const QString& connectionString);
 
 class OdbcSession;
 class OdbcEnvironment;
@@ -45,6 +59,8 @@ public:
 private:
     friend class OdbcSession;
     OdbcStatement(const OdbcSession& session, void* handle) : session_(&session), handle_(handle) {}
+    QString wideText(int column);
+    QString ansiText(int column);
     const OdbcSession* session_;
     void* handle_;  // SQLHSTMT
 };
@@ -63,9 +79,27 @@ public:
     bool supportsSchemas() const;        // SQL_SCHEMA_USAGE is not 0
     bool supportsCatalogs() const;       // SQL_CATALOG_USAGE is not 0
 
+    // True when the driver takes 8-bit text (isAnsiDriverName).
+    bool ansiDriver() const { return ansiDriver_; }
+
     // Prepares `sql`, binds `values` to its '?' markers in order as text
-    // parameters and runs it.
-    OdbcStatement run(const QString& sql, const QStringList& values);
+    // parameters and runs it. With Warnings::Fail a statement that succeeds
+    // with a warning (truncated data, a value the server changed) counts as
+    // failed: the caller rolls back what it did.
+    enum class Warnings { Allowed, Fail };
+    OdbcStatement run(const QString& sql, const QStringList& values, Warnings warnings = Warnings::Allowed);
+
+    // Runs `sql`, which has one '?' per row, once for every value of
+    // `values` as one parameter array (SQL_ATTR_PARAMSET_SIZE). Every row
+    // must succeed without a warning, and the rows the driver reports changed
+    // must be as many as the values (when it reports them); else it throws.
+    // Returns the rows changed.
+    long long runArray(const QString& sql, const std::vector<QString>& values);
+
+    // Transactions: with autocommit off, nothing is kept before commit().
+    void setAutoCommit(bool on);
+    void commit();
+    void rollback() noexcept;
 
     // The catalog functions SQLTables and SQLColumns. A null argument is
     // passed as a null pointer (any); schema, table and column are search
@@ -83,10 +117,14 @@ private:
     unsigned int infoNumber(unsigned short infoType, const char* what) const;
     OdbcStatement newStatement();
 
+    void bindText(void* statement, int marker, QByteArray& buffer, long long& length) const;
+    [[noreturn]] void failAfter(short handleType, void* handle, const char* fallback, long long startedMs) const;
+
     QString connectionString_;
     std::unique_ptr<OdbcEnvironment> env_;
     void* dbc_ = nullptr;  // SQLHDBC
     bool connected_ = false;
+    bool ansiDriver_ = false;
 };
 
 }  // namespace tolvane::platform

@@ -50,7 +50,7 @@ TableName tableName(const QStringList& parts, bool schemas, bool catalogs) {
 
 }  // namespace
 
-void checkTableAndField(OdbcSession& session, QChar quote, const QString& table, const QString& field) {
+CheckedTable checkTableAndField(OdbcSession& session, QChar quote, const QString& table, const QString& field) {
     const QStringList parts = qualifiedNameParts(table, quote, QStringLiteral("table name"));
     const QString column = singleIdentifier(field, quote, QStringLiteral("field name"));
     const TableName n = tableName(parts, session.supportsSchemas(), session.supportsCatalogs());
@@ -69,19 +69,32 @@ void checkTableAndField(OdbcSession& session, QChar quote, const QString& table,
         }
     }
     if (listedTable.isNull())
-        throw Error(QStringLiteral("The table \"%1\" does not exist.").arg(table).toStdString());
+        throw MissingObjectError(QStringLiteral("The table \"%1\" does not exist.").arg(table).toStdString());
 
     // Looked up under the name the catalog gave, so that a system that
     // matched the table regardless of case finds its columns as well.
-    OdbcStatement columns = session.columns(n.catalog, literalPattern(n.schema, escape), literalPattern(listedTable, escape),
+    CheckedTable checked{n.catalog, literalPattern(n.schema, escape), listedTable};
+    OdbcStatement columns = session.columns(n.catalog, checked.schemaPattern, literalPattern(listedTable, escape),
                                             literalPattern(column, escape));
     while (columns.fetch()) {
         // Columns 3 and 4 of SQLColumns: TABLE_NAME, COLUMN_NAME.
         const QString tableOfColumn = columns.text(3);
         const QString name = columns.text(4);
-        if (sameName(tableOfColumn, listedTable) && sameName(name, column)) return;
+        if (sameName(tableOfColumn, listedTable) && sameName(name, column)) return checked;
     }
-    throw Error(QStringLiteral("The table \"%1\" has no field \"%2\".").arg(table, field).toStdString());
+    throw MissingObjectError(QStringLiteral("The table \"%1\" has no field \"%2\".").arg(table, field).toStdString());
+}
+
+QStringList tableColumns(OdbcSession& session, const CheckedTable& table) {
+    QStringList names;
+    OdbcStatement columns = session.columns(table.catalog, table.schemaPattern,
+                                            literalPattern(table.name, session.searchPatternEscape()), QString());
+    while (columns.fetch()) {
+        const QString tableOfColumn = columns.text(3);
+        const QString name = columns.text(4);
+        if (sameName(tableOfColumn, table.name)) names << name;
+    }
+    return names;
 }
 
 }  // namespace tolvane::platform

@@ -23,7 +23,8 @@ EntryDigestSet::Digest entryDigestOf(digest::Sha512Hasher& hasher, std::string_v
 
 }  // namespace
 
-KeyListCheck checkKeyList(const keylist::KeyGrid& grid, const EntryDigestSet& entries, QStringView idString) {
+KeyListCheck checkKeyList(const keylist::KeyGrid& grid, const EntryDigestSet& entries, QStringView idString,
+                          const CheckProgress& progress) {
     const std::string idAnsi = platform::toAnsi(idString);
     digest::Sha512Hasher hasher;
     KeyListCheck result;
@@ -32,6 +33,8 @@ KeyListCheck checkKeyList(const keylist::KeyGrid& grid, const EntryDigestSet& en
     constexpr int kBlock = 64;
     std::array<EntryDigestSet::Digest, kBlock> digests;
     std::array<bool, kBlock> found;
+    // About a hundredth of a second of work between two reports.
+    constexpr int kReportEvery = 64 * kBlock;
     for (int first = 1; first < grid.RowCount(); first += kBlock) {
         const int n = std::min(kBlock, grid.RowCount() - first);
         for (int k = 0; k < n; ++k) {
@@ -45,6 +48,11 @@ KeyListCheck checkKeyList(const keylist::KeyGrid& grid, const EntryDigestSet& en
                 ++result.present;
             else
                 result.missingRows.push_back(first + k);
+        }
+        const int done = first + n - 1;
+        if (progress && (done % kReportEvery == 0 || done == grid.RowCount() - 1) && !progress(done)) {
+            result.complete = false;
+            break;
         }
     }
     return result;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "keylist/KeyGenerator.h"
@@ -20,14 +21,18 @@ namespace tolvane::regfile {
 struct KeyListCheck {
     std::int64_t present = 0;
     std::vector<int> missingRows;  // data rows without an entry, in grid order
+    bool complete = true;          // false: `progress` stopped it part-way
 
     std::int64_t missing() const { return static_cast<std::int64_t>(missingRows.size()); }
 };
 
 // Every data row's entry digest (its row text followed by `idString`, taken
 // as given) looked up in `entries`. Rows count one by one: a key listed
-// twice counts twice.
-KeyListCheck checkKeyList(const keylist::KeyGrid& grid, const EntryDigestSet& entries, QStringView idString);
+// twice counts twice. `progress`, when given, is told the rows checked so
+// far every few thousand rows and at the end; false from it stops the check.
+using CheckProgress = std::function<bool(std::int64_t rowsDone)>;
+KeyListCheck checkKeyList(const keylist::KeyGrid& grid, const EntryDigestSet& entries, QStringView idString,
+                          const CheckProgress& progress = {});
 
 // What the key generator avoids: keys whose entry digest, with the ID string
 // trimmed as create and append trim it, is in the registration file at

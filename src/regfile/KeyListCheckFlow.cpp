@@ -10,10 +10,8 @@
 
 namespace tolvane::regfile {
 
-using platform::MsgButtons;
 using platform::MsgIcon;
 using platform::MsgResult;
-using platform::showMessage;
 
 void setUpKeyListDialogs(platform::FileDialog& openKeys, platform::FileDialog& saveMissing) {
     openKeys.mode = platform::FileDialog::Mode::Open;
@@ -28,40 +26,48 @@ void setUpKeyListDialogs(platform::FileDialog& openKeys, platform::FileDialog& s
     saveMissing.hideReadOnly = true;
 }
 
+QString keyListCheckCounts(const QString& idString, std::int64_t checked, std::int64_t present,
+                           std::int64_t missing) {
+    return QStringLiteral("ID string: \"%1\"\nKeys checked: %2\nIn the registration file: %3\nMissing: %4")
+        .arg(idString)
+        .arg(checked)
+        .arg(present)
+        .arg(missing);
+}
+
 void runKeyListCheck(const QString& regFile, const QString& idString, platform::FileDialog& openKeys,
-                     platform::FileDialog& saveMissing) {
+                     platform::FileDialog& saveMissing, platform::BulkFront& front) {
+    if (idString.trimmed().isEmpty() && !front.confirm(kCheckEmptyIdString, text::kWarningTitle, MsgResult::Yes))
+        return;
     if (!platform::ui().runFileDialog(openKeys)) return;
     keylist::KeyGrid keys;
     if (!keylist::runImport(keys, openKeys.fileName)) return;
-    EntryDigestSet entries;
+    const std::int64_t rows = keys.RowCount() - 1;
+    front.begin({kCheckingCaption, kCancelCheck, kCheckTitle}, rows);
+    KeyListCheck result;
     try {
-        entries = EntryDigestSet::readFile(regFile);
+        const EntryDigestSet entries = EntryDigestSet::readFile(regFile);
+        result = checkKeyList(keys, entries, idString, [&](std::int64_t done) { return front.advance(done); });
     } catch (const std::exception&) {
-        showMessage(text::kNotRegFile, text::kRegFileTitle, MsgIcon::Error);
+        front.end();
+        front.tell(text::kNotRegFile, text::kRegFileTitle, MsgIcon::Error);
         return;
     }
-    const KeyListCheck result = checkKeyList(keys, entries, idString);
-    const QString counts = QStringLiteral("Keys checked: %1\nIn the registration file: %2\nMissing: %3")
-                               .arg(keys.RowCount() - 1)
-                               .arg(result.present)
-                               .arg(result.missing());
+    front.end();
+    if (!result.complete) return;
+    const QString counts = keyListCheckCounts(idString, rows, result.present, result.missing());
     if (result.missing() == 0) {
-        showMessage(counts, kCheckTitle, MsgIcon::Information);
+        front.tell(counts, kCheckTitle, MsgIcon::Information);
         return;
     }
-    platform::MessageBoxRequest ask;
-    ask.text = counts + QStringLiteral("\n\nSave the missing keys as a key list?");
-    ask.title = kCheckTitle;
-    ask.icon = MsgIcon::Warning;
-    ask.buttons = MsgButtons::YesNo;
-    ask.defaultButton = MsgResult::Yes;
-    if (platform::ui().messageBox(ask) != MsgResult::Yes) return;
+    if (!front.confirm(counts + QStringLiteral("\n\nSave the missing keys as a key list?"), kCheckTitle, MsgResult::Yes))
+        return;
     if (!platform::ui().runFileDialog(saveMissing)) return;
     try {
         keylist::TextFileWriter out(saveMissing.fileName);
         keylist::writePlainTextExport(keys, result.missingRows, out);
     } catch (const std::exception& e) {
-        showMessage(QString::fromUtf8(e.what()), kCheckTitle, MsgIcon::Error);
+        front.tell(QString::fromUtf8(e.what()), kCheckTitle, MsgIcon::Error);
     }
 }
 

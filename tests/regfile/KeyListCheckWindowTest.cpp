@@ -1,9 +1,12 @@
 // "Check key list..." of the entry editing window.
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include "RegFileTestSupport.h"
 #include "RegFileWindowSupport.h"
 #include "keylist/Import.h"
+#include "platform/gui/ProgressWindow.h"
 #include "regfile/gui/ERF.h"
 #include "regfile/KeyListCheckFlow.h"
 #include "regfile/Messages.h"
@@ -39,7 +42,7 @@ TEST_F(CheckKeyListWindowTest, ReportsCountsAndSavesTheMissingKeys) {
     {
         ScriptedUi ui;
         ui.expectFileDialog(qpath(dir / "keys.csv"));
-        ui.expectMessage(QStringLiteral("Keys checked: 4\nIn the registration file: 2\nMissing: 2\n\nSave the missing keys as a key list?"),
+        ui.expectMessage(QStringLiteral("ID string: \"FullVersion\"\nKeys checked: 4\nIn the registration file: 2\nMissing: 2\n\nSave the missing keys as a key list?"),
                          regfile::kCheckTitle, MsgIcon::Warning, MsgResult::Yes);
         ui.expectFileDialog(qpath(dir / "missing.txt"));
         FERF->GCheck->click();
@@ -56,7 +59,7 @@ TEST_F(CheckKeyListWindowTest, ReportsCountsAndSavesTheMissingKeys) {
     {
         ScriptedUi ui;
         ui.expectFileDialog(qpath(dir / "present.csv"));
-        ui.expectMessage(QStringLiteral("Keys checked: 1\nIn the registration file: 1\nMissing: 0"), regfile::kCheckTitle,
+        ui.expectMessage(QStringLiteral("ID string: \"FullVersion\"\nKeys checked: 1\nIn the registration file: 1\nMissing: 0"), regfile::kCheckTitle,
                          MsgIcon::Information);
         FERF->GCheck->click();
     }
@@ -76,6 +79,50 @@ TEST_F(CheckKeyListWindowTest, ReportsCountsAndSavesTheMissingKeys) {
         FERF->Button1Click();
     }
     EXPECT_FALSE(FERF->GCheck->isEnabled());
+}
+
+TEST_F(CheckKeyListWindowTest, AnEmptyIdStringIsConfirmedFirstAndNamedInTheResult) {
+    const auto file = dir / "reg.mdb";
+    writeRegFile(file, {"AAAABBBB"}, "FullVersion");
+    writeFile(dir / "keys.csv", "AAAA,BBBB\r\n");
+    open(file, 1);
+    FERF->EPersonalKey->clear();
+    {
+        ScriptedUi ui;
+        ui.expectMessage(regfile::kCheckEmptyIdString, text::kWarningTitle, MsgIcon::Warning, MsgResult::No);
+        FERF->GCheck->click();
+        EXPECT_EQ(ui.calls()[0].message.defaultButton, MsgResult::Yes);
+    }
+    {
+        ScriptedUi ui;
+        ui.expectMessage(regfile::kCheckEmptyIdString, text::kWarningTitle, MsgIcon::Warning, MsgResult::Yes);
+        ui.expectFileDialog(qpath(dir / "keys.csv"));
+        ui.expectMessage(QStringLiteral("ID string: \"\"\nKeys checked: 1\nIn the registration file: 0\nMissing: 1"
+                                        "\n\nSave the missing keys as a key list?"),
+                         regfile::kCheckTitle, MsgIcon::Warning, MsgResult::No);
+        FERF->GCheck->click();
+    }
+}
+
+TEST_F(CheckKeyListWindowTest, XOnItsProgressStopsTheCheckWithoutAResult) {
+    const auto file = dir / "reg.mdb";
+    writeRegFile(file, {"K1"}, "FullVersion");
+    std::string keys;
+    for (int i = 0; i < 10000; ++i) keys.append(1, 'K').append(std::to_string(i)).append("\r\n");
+    writeFile(dir / "keys.txt", keys);
+    open(file, 1);
+    FERF->EPersonalKey->setText(QStringLiteral("FullVersion"));
+    ScriptedUi ui;
+    ui.expectFileDialog(qpath(dir / "keys.txt")).then([] {
+        QTimer::singleShot(0, FERF->CheckProgress->Button1, [] { FERF->CheckProgress->Button1->click(); });
+    });
+    ui.expectMessage(regfile::kCancelCheck, regfile::kCheckTitle, MsgIcon::Warning, MsgResult::Yes).then([] {
+        EXPECT_TRUE(FERF->CheckProgress->isVisible());
+        EXPECT_EQ(FERF->CheckProgress->LCaption->text(), regfile::kCheckingCaption);
+        EXPECT_LT(FERF->CheckProgress->P1->Position(), 10000.0);
+    });
+    FERF->GCheck->click();
+    EXPECT_FALSE(FERF->CheckProgress->isVisible());
 }
 
 }  // namespace

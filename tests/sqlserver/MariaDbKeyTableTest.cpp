@@ -2,6 +2,13 @@
 // through the MariaDB ODBC driver, on tables made by our own MySQL script.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include "ServerTables.h"
 #include "TestDatabases.h"
 #include "digest/sha2.h"
@@ -105,4 +112,93 @@ TEST_F(MariaDbTest, WrongPasswordGivesTheServersMessageWithoutThePassword) {
     const QString message = errorOf([&] { addKey(settings, QStringLiteral("K")); });
     EXPECT_TRUE(message.contains(QStringLiteral("Access denied"))) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("Wr0ng"))) << message.toStdString();
+}
+
+TEST(MariaDbLenient, AnAddIsASuccessOnlyForAValueStoredUnchanged) {
+    // User tolvane_lax's sessions start with sql_mode '' (scripts/test-services):
+    // the server cuts an over-long value short with a warning and says OK.
+    DirectDb db(mariaDbConnection());
+    db.exec(QStringLiteral("DELETE FROM lax_short"));
+    KeyTableSettings settings;
+    settings.connectionString = mariaDbConnection().replace(QStringLiteral("UID=tolvane;"), QStringLiteral("UID=tolvane_lax;"));
+    settings.table = QStringLiteral("lax_short");
+    const QString message = errorOf([&] { addKey(settings, QStringLiteral("K1")); });
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_TRUE(message.contains(QStringLiteral("SerialKey"))) << message.toStdString();
+    settings.hashed = false;
+    EXPECT_FALSE(errorOf([&] { addKey(settings, QStringLiteral("0123456789")); }).isEmpty());
+    EXPECT_TRUE(db.column(QStringLiteral("SELECT SerialKey FROM lax_short")).isEmpty());
+    // What fits is stored as ever.
+    settings.idString.clear();
+    EXPECT_EQ(addKey(settings, QStringLiteral("0123456789")), KeyOutcome::Added);
+    EXPECT_EQ(db.column(QStringLiteral("SELECT SerialKey FROM lax_short")), QStringList{"0123456789"});
+    db.exec(QStringLiteral("DELETE FROM lax_short"));
+}
+
+TEST(MariaDbCollation, AFieldThatFoldsCaseTakesKeysDifferingOnlyByCaseAsTheSame) {
+    DirectDb db(mariaDbConnection());
+    db.exec(QStringLiteral("DELETE FROM ci_keys"));
+    KeyTableSettings settings;
+    settings.connectionString = mariaDbConnection();
+    settings.table = QStringLiteral("ci_keys");
+    settings.hashed = false;
+    EXPECT_EQ(addKey(settings, QStringLiteral("abc-1")), KeyOutcome::Added);
+    // The server's comparison, not ours: what the README and help warn of.
+    EXPECT_EQ(addKey(settings, QStringLiteral("ABC-1")), KeyOutcome::AlreadyExists);
+    EXPECT_EQ(addKey(settings, QString::fromUtf8("\xc3\xa1" "bc-1")), KeyOutcome::AlreadyExists);  // "ábc-1"
+    db.exec(QStringLiteral("DELETE FROM ci_keys"));
+}
+
+namespace {
+
+// A loopback port that accepts connections and never answers, as a paused
+// server does (the system completes the handshake on its behalf).
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(fd_, 8), 0);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port_ = ntohs(a.sin_port);
+    }
+    ~SilentServer() { ::close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace
+
+TEST(ServerTimeouts, ASilentServerEndsTheLoginWithinAMinute) {
+    const SilentServer server;
+    for (const QString& conn : {mariaDbConnection(), pgConnection()}) {
+        KeyTableSettings settings;
+        settings.connectionString = QString(conn).replace(QString::number(TOLVANE_TEST_MARIADB_PORT), QString::number(server.port()))
+                                        .replace(QString::number(TOLVANE_TEST_PG_PORT), QString::number(server.port()));
+        const auto started = std::chrono::steady_clock::now();
+        const QString message = errorOf([&] { addKey(settings, QStringLiteral("K")); });
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_LT(waited, std::chrono::seconds(60)) << conn.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("gave no answer"))) << message.toStdString();
+    }
+}
+
+TEST_F(MariaDbTest, ALockedTableEndsTheStatementWithinAMinute) {
+    // The script's MyISAM table, write-locked by another session: without a
+    // time-out on the socket the add waited as long as the lock was held.
+    db.exec(QStringLiteral("LOCK TABLES %1 WRITE").arg(bq(table)));
+    const auto started = std::chrono::steady_clock::now();
+    const QString message = errorOf([&] { addKey(settings, QStringLiteral("K")); });
+    const auto waited = std::chrono::steady_clock::now() - started;
+    db.exec(QStringLiteral("UNLOCK TABLES"));
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    EXPECT_TRUE(message.contains(QStringLiteral("gave no answer"))) << message.toStdString();
+    EXPECT_TRUE(stored().isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "platform/OdbcConnectionString.h"
 #include "platform/OdbcIdentifier.h"
 #include "platform/OdbcKeyTable.h"
+#include "platform/OdbcSession.h"
 #include "sqlserver/KeyTableOperation.h"
 #include "digest/sha2.h"
 
@@ -41,6 +42,28 @@ TEST(OdbcConnectionString, ScrubsTheStringAndThePasswordFromDriverTexts) {
     const QString text = scrubOdbcSecrets(QStringLiteral("failed for ") + conn + QStringLiteral(" with p;w}d and p;w}}d"), conn);
     EXPECT_FALSE(text.contains(QStringLiteral("p;w"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("UID=sa"))) << text.toStdString();
+}
+
+TEST(OdbcConnectionString, ScrubbingMasksThePasswordAndNoOtherText) {
+    struct Case {
+        const char* conn;
+        const char* text;
+        const char* scrubbed;
+    };
+    const Case cases[] = {
+        // A short password: its letters inside other words stay.
+        {"DRIVER={x};SERVER=db;PWD=e", "connection to server db failed", "connection to server db failed"},
+        {"DRIVER={x};SERVER=db;PWD=e", "bad PWD=e; or pwd = e", "bad PWD=********; or pwd = ********"},
+        // A password equal to the user name: the user name stays.
+        {"DRIVER={x};UID=admin1;PWD=admin1", "login failed for user 'admin1'", "login failed for user 'admin1'"},
+        // A longer password standing as a word of its own goes, inside words it stays.
+        {"DRIVER={x};UID=sa;PWD=hunter2", "password hunter2 rejected (xhunter2x)",
+         "password ******** rejected (xhunter2x)"},
+        {"DRIVER={x};UID=sa;PWD={p;w}}d}", "string UID=sa;PWD={p;w}}d} refused", "string UID=sa;PWD=******** refused"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scrubOdbcSecrets(QString::fromUtf8(c.text), QString::fromUtf8(c.conn)).toStdString(), c.scrubbed)
+            << c.conn << " / " << c.text;
 }
 
 TEST(OdbcConnectionString, QuotesValuesOnlyWhenNeeded) {
@@ -101,6 +124,25 @@ TEST(KeyTableStatements, DialectsFromDriverNamesAndTheirDeleteForms) {
               QStringLiteral("DELETE FROM `t` WHERE `f` = ? AND CHAR_LENGTH(`f`) = CHAR_LENGTH(?) LIMIT 1"));
     EXPECT_EQ(keyTableStatements(SqlDialect::PostgreSql, u'"', QStringLiteral("t"), QStringLiteral("f")).matchMarkers, 1);
     EXPECT_TRUE(keyTableStatements(SqlDialect::Other, u'"', QStringLiteral("t"), QStringLiteral("f")).deleteOne.isEmpty());
+    EXPECT_EQ(sqliteRowIdName({QStringLiteral("ID"), QStringLiteral("SerialKey")}), QStringLiteral("rowid"));
+    EXPECT_EQ(sqliteRowIdName({QStringLiteral("RowId"), QStringLiteral("oid")}), QStringLiteral("_rowid_"));
+    EXPECT_TRUE(sqliteRowIdName({QStringLiteral("rowid"), QStringLiteral("OID"), QStringLiteral("_ROWID_")}).isNull());
+}
+
+TEST(OdbcDrivers, AnsiBuildsAreToldByTheirLibraryName) {
+    for (const char* ansi : {"psqlodbca.so", "PSQLODBC30A.DLL", "libmyodbc8a.so", "/usr/lib/odbc/psqlodbca.so"})
+        EXPECT_TRUE(isAnsiDriverName(QString::fromUtf8(ansi))) << ansi;
+    for (const char* wide : {"psqlodbcw.so", "PSQLODBC35W.DLL", "libmaodbc.so", "libtdsodbc.so", "libsqlite3odbc.so", "SQLSRV32.DLL"})
+        EXPECT_FALSE(isAnsiDriverName(QString::fromUtf8(wide))) << wide;
+}
+
+TEST(OdbcDrivers, MariaDbStringsGetSocketTimeoutsUnlessTheySetThem) {
+    EXPECT_EQ(withDriverTimeouts(QStringLiteral("DRIVER={MariaDB Unicode};SERVER=h")),
+              QStringLiteral("DRIVER={MariaDB Unicode};SERVER=h;CONN_TIMEOUT=15;READ_TIMEOUT=30;WRITE_TIMEOUT=30"));
+    EXPECT_EQ(withDriverTimeouts(QStringLiteral("DRIVER=/x/libmaodbc.so;READ_TIMEOUT=5;")),
+              QStringLiteral("DRIVER=/x/libmaodbc.so;READ_TIMEOUT=5;CONN_TIMEOUT=15;WRITE_TIMEOUT=30"));
+    EXPECT_EQ(withDriverTimeouts(QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=h")),
+              QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=h"));
 }
 
 TEST(ConnectionFields, RoundTripKeepsUnknownAttributesAndQuotesValues) {

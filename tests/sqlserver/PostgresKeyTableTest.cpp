@@ -92,3 +92,48 @@ TEST_F(PostgresTest, MissingFieldOrPatternLookalikeTableIsAnErrorNamingIt) {
               QStringLiteral("The table \"%1\" does not exist.").arg(settings.table));
     EXPECT_TRUE(stored().isEmpty());
 }
+
+TEST_F(PostgresTest, DeleteTakesOneRowOfAPartitionedOrInheritedTableOnly) {
+    // A row's position repeats in every partition and child table: matching
+    // by it alone also deleted rows of other keys elsewhere.
+    const QString parts = table + QStringLiteral("_parts"), parent = table + QStringLiteral("_parent");
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS \"%1\", \"%2\" CASCADE").arg(parts, parent));
+    db.exec(QStringLiteral("CREATE TABLE \"%1\" (n int, \"SerialKey\" text) PARTITION BY LIST (n)").arg(parts));
+    for (int n : {1, 2})
+        db.exec(QStringLiteral("CREATE TABLE \"%1_%2\" PARTITION OF \"%1\" FOR VALUES IN (%2)").arg(parts).arg(n));
+    db.exec(QStringLiteral("CREATE TABLE \"%1\" (n int, \"SerialKey\" text)").arg(parent));
+    db.exec(QStringLiteral("CREATE TABLE \"%1_child\" () INHERITS (\"%1\")").arg(parent));
+    db.exec(QStringLiteral("INSERT INTO \"%1\" VALUES (1, 'AFullVersion'), (2, 'BFullVersion')").arg(parts));
+    db.exec(QStringLiteral("INSERT INTO \"%1\" VALUES (1, 'AFullVersion')").arg(parent));
+    db.exec(QStringLiteral("INSERT INTO \"%1_child\" VALUES (2, 'BFullVersion')").arg(parent));
+    settings.hashed = false;
+    for (const QString& t : {parts, parent}) {
+        settings.table = t;
+        EXPECT_EQ(deleteKey(settings, QStringLiteral("A")), KeyOutcome::Deleted) << t.toStdString();
+        EXPECT_EQ(db.column(QStringLiteral("SELECT \"SerialKey\" FROM \"%1\"").arg(t)), QStringList{"BFullVersion"})
+            << t.toStdString();
+    }
+    db.exec(QStringLiteral("DROP TABLE \"%1\", \"%2\" CASCADE").arg(parts, parent));
+}
+
+TEST_F(PostgresTest, TheAnsiDriverStoresFindsAndDeletesAndGivesItsOwnErrors) {
+    // The ANSI build of the driver takes 8-bit text; wide text made every
+    // operation fail with "Received an unsupported type from Postgres".
+    settings.connectionString = pgConnection().replace(QStringLiteral(TOLVANE_PG_ODBC_DRIVER),
+                                                       QStringLiteral(TOLVANE_PG_ANSI_ODBC_DRIVER));
+    EXPECT_EQ(addKey(settings, QStringLiteral("AB-12")), KeyOutcome::Added);
+    EXPECT_EQ(addKey(settings, QStringLiteral("AB-12")), KeyOutcome::AlreadyExists);
+    settings.hashed = false;
+    const QString key = QString::fromUtf8("K\xc3\xa4\xe2\x82\xac");  // "Kä€", all in the code page
+    EXPECT_EQ(addKey(settings, key), KeyOutcome::Added);
+    EXPECT_EQ(stored(), (QStringList{QString::fromStdString(SHA512String(u"AB-12FullVersion")), key + "FullVersion"}));
+    EXPECT_EQ(deleteKey(settings, key), KeyOutcome::Deleted);
+    settings.field = QStringLiteral("NoSuchField");
+    EXPECT_EQ(errorOf([&] { addKey(settings, key); }),
+              QStringLiteral("The table \"%1\" has no field \"NoSuchField\".").arg(table));
+    settings.field = QStringLiteral("SerialKey");
+    db.exec(QStringLiteral("DELETE FROM \"%1\"").arg(table));
+    db.exec(QStringLiteral("ALTER TABLE \"%1\" ADD CONSTRAINT short CHECK (length(\"SerialKey\") < 5)").arg(table));
+    const QString refused = errorOf([&] { addKey(settings, key); });
+    EXPECT_TRUE(refused.contains(QStringLiteral("short"))) << refused.toStdString();
+}

@@ -103,8 +103,21 @@ TEST(SqlServerCli, TakesTheConnectionStringFromAFileOrTheEnvironment) {
 
     EXPECT_EQ(cli("add --connection-file " + file + " --connection " + q(conn) + " K").status, 2);
     r = cli("add --connection-file " + shellQuote((dir / "none.txt").string()) + " K");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("cannot read the connection file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("none.txt"), std::string::npos) << r.err;
+}
+
+TEST(SqlServerCli, AConnectionFileThatIsAFifoDeviceOrFolderIsRefusedAtOnce) {
+    TempDir dir;
+    const auto fifo = dir / "conn.fifo";
+    ASSERT_EQ(runCommand("mkfifo " + shellQuote(fifo.string())).status, 0);
+    // Without the check the FIFO waits for a writer and /dev/zero reads without end.
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero"), dir.path().string()}) {
+        const RunResult r = runCommand("timeout 20 " + shellQuote(cliPath()) + " sqlserver add --connection-file " +
+                                       shellQuote(path) + " K");
+        EXPECT_EQ(r.status, 1) << path << "\n" << r.err;
+        EXPECT_NE(r.err.find("Cannot open file"), std::string::npos) << r.err;
+    }
 }
 
 TEST(SqlServerCli, AMissingFieldOrDatabaseFileIsAnErrorAndChangesNothing) {
@@ -115,9 +128,10 @@ TEST(SqlServerCli, AMissingFieldOrDatabaseFileIsAnErrorAndChangesNothing) {
     // SQLite reads a quoted name that names no column as a text literal:
     // without the check this deleted the row above.
     RunResult r = cli("delete --connection " + q(conn) + " --field NoSuchColumn --plain --id '' NoSuchColumn");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "The table \"Serials\" has no field \"NoSuchColumn\".\n");
     r = cli("add --connection " + q(conn) + " --table Serial_ K");
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "The table \"Serial_\" does not exist.\n");
     EXPECT_EQ(DirectDb(conn).column(QStringLiteral("SELECT SerialKey FROM Serials")), QStringList{"NoSuchColumn"});
     // SQLite's own qualified names still reach it: right, and wrong.
@@ -133,9 +147,55 @@ TEST(SqlServerCli, AMissingFieldOrDatabaseFileIsAnErrorAndChangesNothing) {
     for (const std::string& name : {(dir / "missing.db").string(), std::string("relative-missing.db")}) {
         r = runCommand("cd " + shellQuote(dir.path().string()) + " && " + shellQuote(cliPath()) +
                        " sqlserver add --connection " + q(sqliteConnection(name)) + " K");
-        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.status, 1) << name;
         EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
         EXPECT_FALSE(std::filesystem::exists(dir / "relative-missing.db"));
+    }
+}
+
+TEST(SqlServerCli, AMissingDatabaseFileIsNotCreatedThroughADataSourceEither) {
+    TempDir dir;
+    const auto db = dir / "absent.db";
+    writeFile(dir / "odbcinst.ini", "[SQLite3]\nDriver=" TOLVANE_SQLITE_ODBC_DRIVER "\nDontDLClose=1\n");
+    writeFile(dir / "odbc.ini", "[TolvaneKeys]\nDriver=SQLite3\nDatabase=" + db.string() + "\n");
+    const std::string env = "ASAN_OPTIONS=detect_leaks=0 ODBCSYSINI=" + shellQuote(dir.path().string()) +
+                            " ODBCINI=" + shellQuote((dir / "odbc.ini").string()) + " ";
+    const RunResult r = runCommand(env + shellQuote(cliPath()) + " sqlserver add --connection 'DSN=TolvaneKeys' K-9");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(db));
+}
+
+TEST(SqlServerCli, DeletesTheRealRowWhateverTheColumnsAreCalled) {
+    // A column named like the row id hides it: deleting "by rowid" then
+    // removed every row holding that column's value.
+    struct Case {
+        const char* columns;
+        bool deletable;
+    };
+    const Case cases[] = {
+        {"rowid INTEGER, SerialKey TEXT", true},
+        {"rowid INTEGER, OID INTEGER, SerialKey TEXT", true},
+        {"ROWID INTEGER, oid INTEGER, _rowid_ INTEGER, SerialKey TEXT", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const QString conn = sqliteConnection(dir / "keys.db");
+        DirectDb db(conn);
+        db.exec(QStringLiteral("CREATE TABLE Serials (%1)").arg(QString::fromUtf8(c.columns)));
+        const QString first = QString::fromUtf8(c.columns).section(u' ', 0, 0);
+        for (const char* key : {"A", "B", "A"})
+            db.exec(QStringLiteral("INSERT INTO Serials (%1, SerialKey) VALUES (7, '%2')").arg(first, QString::fromUtf8(key)));
+        const RunResult r = cli("delete --plain --id '' --connection " + q(conn) + " A");
+        const QStringList left = db.column(QStringLiteral("SELECT SerialKey FROM Serials ORDER BY SerialKey"));
+        if (c.deletable) {
+            EXPECT_EQ(r.status, 0) << c.columns << r.err;
+            EXPECT_EQ(left, (QStringList{"A", "B"})) << c.columns;
+        } else {
+            EXPECT_EQ(r.status, 2) << c.columns;
+            EXPECT_NE(r.err.find("nothing was deleted"), std::string::npos) << r.err;
+            EXPECT_EQ(left, (QStringList{"A", "A", "B"})) << c.columns;
+        }
     }
 }

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "platform/gui/ProgressWindow.h"
+#include "platform/gui/WindowBulkFront.h"
 #include "platform/gui/WindowFrame.h"
 #include "regfile/EntryEditor.h"
 #include "regfile/KeyListCheckFlow.h"
@@ -91,6 +93,8 @@ TFERF::TFERF(QWidget* parent) : QDialog(parent) {
     OpenDialog1.title = QStringLiteral("Open encrypted registration file");
     OpenDialog1.filter = QStringLiteral("All files (*.*)|*.*");
     regfile::setUpKeyListDialogs(OpenKeyList, SaveMissingKeys);
+    CheckProgress = new tolvane::platform::ProgressWindow(this);
+    CheckProgress->setObjectName(QStringLiteral("CheckProgress"));
 
     tolvane::platform::makeToolWindow(this);
     tolvane::platform::keepCentredOnScreen(this);
@@ -122,6 +126,8 @@ void TFERF::Button1Click() {
     }
     showMessage(text::openedMessage(count), text::kRegFileTitle, MsgIcon::Information);
     setEditing(true);
+    // The next thing to type is the ID string (the file field is read-only).
+    EPersonalKey->setFocus(Qt::OtherFocusReason);
 }
 
 // Errors of the database layer after the write-access test are not caught
@@ -157,4 +163,7 @@ void TFERF::GDeleteClick() {
         showMessage(text::kKeyNotFound, text::kDeleteTitle, MsgIcon::Error);
 }
 
-void TFERF::GCheckClick() { regfile::runKeyListCheck(Edit1->text(), EPersonalKey->text(), OpenKeyList, SaveMissingKeys); }
+void TFERF::GCheckClick() {
+    tolvane::platform::WindowBulkFront front(*CheckProgress);
+    regfile::runKeyListCheck(Edit1->text(), EPersonalKey->text(), OpenKeyList, SaveMissingKeys, front);
+}

@@ -8,6 +8,10 @@
 
 #include "platform/Ui.h"
 
+namespace tolvane::platform {
+class ProgressWindow;
+}
+
 class TFERF : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +27,7 @@ public:
     tolvane::platform::FileDialog OpenDialog1;
     tolvane::platform::FileDialog OpenKeyList;
     tolvane::platform::FileDialog SaveMissingKeys;
+    tolvane::platform::ProgressWindow* CheckProgress = nullptr;  // the key list check's progress
 
 public slots:
     void Button1Click();

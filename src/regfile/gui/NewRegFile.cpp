@@ -1,12 +1,12 @@
 #include "regfile/gui/NewRegFile.h"
 
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "keylist/KeyGrid.h"
+#include "platform/gui/WindowBulkFront.h"
 #include "platform/gui/WindowFrame.h"
 #include "regfile/DM.h"
 #include "regfile/gui/GenerateProgress.h"
@@ -16,10 +16,8 @@
 TFNewRegFile* FNewRegFile = nullptr;
 
 namespace text = tolvane::regfile::text;
-using tolvane::platform::MsgButtons;
 using tolvane::platform::MsgIcon;
 using tolvane::platform::MsgResult;
-using tolvane::platform::showMessage;
 
 namespace {
 
@@ -27,65 +25,52 @@ namespace {
 // and a click on its "x" gets handled.
 constexpr int kMessageLoopEvery = 1000;
 
+tolvane::platform::BulkRunTexts bulkTexts(tolvane::regfile::RunMode mode) {
+    const auto& texts = tolvane::regfile::runTexts(mode);
+    return {texts.caption, texts.cancelQuestion, texts.cancelTitle};
+}
+
 }  // namespace
 
-// The window's side of a run: questions and messages through ui(), the
-// progress window, and this window hidden, disabled and closed.
+// The window's side of a run: the bulk runs' window front (questions,
+// progress window, messages), and this window hidden, disabled and closed.
 class TFNewRegFile::WindowFront : public tolvane::regfile::RunFront {
     using RunMode = tolvane::regfile::RunMode;
     using RunOutcome = tolvane::regfile::RunOutcome;
 
 public:
-    explicit WindowFront(TFNewRegFile& window) : window_(window) {}
+    explicit WindowFront(TFNewRegFile& window) : window_(window), bulk_(*FProgress, kMessageLoopEvery) {}
 
     void refused(const QString& message, const QString& title, MsgIcon icon) override {
-        showMessage(message, title, icon);
+        bulk_.tell(message, title, icon);
     }
     bool confirmOverwrite(const QString& path) override {
-        return showMessage(path + text::kOverwriteSuffix, text::kOverwriteTitle, MsgIcon::Warning, MsgButtons::YesNo,
-                           MsgResult::No) == MsgResult::Yes;
+        return bulk_.confirm(path + text::kOverwriteSuffix, text::kOverwriteTitle, MsgResult::No);
     }
     bool confirmEmptyIdString() override {
-        return showMessage(text::kEmptyIdString, text::kWarningTitle, MsgIcon::Warning, MsgButtons::YesNo,
-                           MsgResult::Yes) == MsgResult::Yes;
+        return bulk_.confirm(text::kEmptyIdString, text::kWarningTitle, MsgResult::Yes);
     }
     void started(RunMode mode, int rows) override {
         window_.hide();
-        FProgress->P1->setMax(rows);
-        FProgress->P1->setPosition(0);
-        FProgress->LCaption->setText(tolvane::regfile::runTexts(mode).caption);
-        QCoreApplication::processEvents();
-        FProgress->show();
+        bulk_.begin(bulkTexts(mode), rows);
     }
     void writing() override { window_.setEnabled(false); }
-    bool afterRow(RunMode mode, int row) override {
-        FProgress->P1->setPosition(row);
-        if (row % kMessageLoopEvery == 0) QCoreApplication::processEvents();
-        if (!FProgress->pause) return true;
-        const auto& texts = tolvane::regfile::runTexts(mode);
-        if (showMessage(texts.cancelQuestion, texts.cancelTitle, MsgIcon::Warning, MsgButtons::YesNo,
-                        MsgResult::No) == MsgResult::Yes) {
-            FProgress->P1->setPosition(0);
-            QCoreApplication::processEvents();
-            return false;
-        }
-        FProgress->pause = false;
-        return true;
-    }
+    bool afterRow(RunMode, int row) override { return bulk_.advance(row); }
     void failed(RunMode mode, const QString& message) override {
         // Append counts a failed run as cancelled; either way no success message.
-        showMessage(message, tolvane::regfile::runTexts(mode).errorTitle, MsgIcon::Error);
+        bulk_.tell(message, tolvane::regfile::runTexts(mode).errorTitle, MsgIcon::Error);
     }
     void finished(RunMode mode, RunOutcome outcome, std::int64_t) override {
-        FProgress->close();
+        bulk_.end();
         window_.setEnabled(true);
         const auto& texts = tolvane::regfile::runTexts(mode);
-        if (outcome == RunOutcome::Written) showMessage(texts.successText, texts.successTitle, MsgIcon::Information);
+        if (outcome == RunOutcome::Written) bulk_.tell(texts.successText, texts.successTitle, MsgIcon::Information);
         window_.close();
     }
 
 private:
     TFNewRegFile& window_;
+    tolvane::platform::WindowBulkFront bulk_;
 };
 
 TFNewRegFile::TFNewRegFile(QWidget* parent) : QDialog(parent) {

@@ -1,8 +1,8 @@
-#include "regfile/gui/SmoothProgressBar.h"
+#include "platform/gui/SmoothProgressBar.h"
 
 #include <algorithm>
 
-namespace tolvane::regfile {
+namespace tolvane::platform {
 namespace {
 constexpr int kSteps = 10000;  // resolution of the drawn bar
 }
@@ -29,4 +29,4 @@ void SmoothProgressBar::sync() {
     if (steps != value()) setValue(steps);
 }
 
-}  // namespace tolvane::regfile
+}  // namespace tolvane::platform

@@ -1,10 +1,10 @@
 #pragma once
-// A progress bar whose maximum and position are floating-point values. The
-// position is set once per written row, so the widget underneath is touched
+// A progress bar whose maximum and position are floating-point values. A bulk
+// run sets the position once per item, so the widget underneath is touched
 // only when the drawn fraction actually changes.
 #include <QProgressBar>
 
-namespace tolvane::regfile {
+namespace tolvane::platform {
 
 class SmoothProgressBar : public QProgressBar {
     Q_OBJECT
@@ -23,4 +23,4 @@ private:
     double position_ = 0.0;
 };
 
-}  // namespace tolvane::regfile
+}  // namespace tolvane::platform
