@@ -124,6 +124,13 @@ test-windows: build
 	  cd $(WINDOWS_ENGINE_BUILD) && $(WINDOWS_CTEST); \
 	fi
 
+# A zip and an NSIS installer of the Windows program (scripts/package-windows)
+# in $(WINDOWS_BUILD)/packages, then the installer installed silently under
+# Wine, the installed tolvane-cli.exe run, and uninstalled without a trace.
+package-windows: windows
+	scripts/package-windows $(WINDOWS_BUILD) $(WINDOWS_BUILD)/packages $$(scripts/windows-deps)
+	tests/windows/install-test $(WINDOWS_BUILD)/packages/tolvane-*-windows-x64-setup.exe
+
 # Longer fuzzing with fresh seeds, FUZZ_SECONDS per target; findings land in
 # $(ASAN_BUILD)/fuzz-findings, and each one belongs in a test.
 FUZZ_SECONDS ?= 600

@@ -3,10 +3,9 @@
 ; Program Files, a Start-menu entry and an uninstaller. The program keeps
 ; no settings, so the uninstaller removes everything the installer wrote.
 ; makensis -DSTAGE=<folder with the files> -DVERSION=<x.y.z> -DOUTFILE=<.exe> tolvane.nsi
-Unicode true
+Target amd64-unicode  ; a 64-bit installer: the program is 64-bit only
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
-!include "x64.nsh"
 
 Name "Tolvane ${VERSION}"
 OutFile "${OUTFILE}"
@@ -22,12 +21,7 @@ UninstPage uninstConfirm
 UninstPage instfiles
 
 Function .onInit
-  ${If} ${RunningX64}
-    SetRegView 64
-  ${Else}
-    MessageBox MB_OK|MB_ICONSTOP "Tolvane needs 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
+  SetRegView 64
 FunctionEnd
 
 Section "Tolvane"
