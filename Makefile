@@ -4,13 +4,14 @@ ASAN_BUILD ?= build-asan
 NOGUI_BUILD ?= build-nogui
 TSAN_BUILD ?= build-tsan
 WINDOWS_BUILD ?= build-windows
+WINDOWS_ENGINE_BUILD ?= build-windows-engine
 JOBS       ?= $(shell nproc)
 # A compiler cache, where there is one, makes a second build of the same
 # sources (another checkout, the CI run) cheap; paths are taken relative to here.
 LAUNCHER    = $(if $(shell command -v ccache),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build run test test-fast test-asan test-nogui test-tsan test-windows fuzz bench package clean
+.PHONY: all deps build run test test-fast test-asan test-nogui test-tsan windows test-windows package-windows fuzz bench package clean
 
 all: build
 
@@ -38,7 +39,8 @@ run: build
 # them, the shared material beside them, built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz smoke runs,
 # then the tests of the engine's threads under ThreadSanitizer, then the
-# engine cross-built for Windows and run under Wine.
+# program cross-built for Windows and its tests run under Wine (the engine
+# alone where no Qt for Windows is at hand: test-windows says so).
 test: build
 	scripts/test-services start
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --label-exclude core
@@ -91,20 +93,43 @@ test-tsan: deps $(TSAN_BUILD)/CMakeCache.txt
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/scripts/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
 
-# The engine and its tests cross-built for 64-bit Windows with MinGW-w64 and
-# run under Wine (no display, a Wine prefix in the build folder); the
-# cross-system test reads its files with the Linux build's programs.
+# The program cross-built for 64-bit Windows with MinGW-w64 against Qt 6 and
+# OpenSSL for MinGW (scripts/windows-deps finds, unpacks or builds them),
+# its tests run under Wine: the engine's, the core tests that start no Linux
+# program, the window tests on the offscreen platform, tolvane-cli.exe end
+# to end against the Linux build (tests/windows) and the cross-system files
+# (tests/jet/windows), each file read back by the Linux build's programs.
+# Without such a Qt (no TOLVANE_WINDOWS_PREFIX, no /opt/tolvane-mingw64, no
+# ../shared/toolchains) only the engine and its tests are built and run.
 # WINDOWS_CTEST_ARGS goes to ctest (e.g. -R or -E to choose tests). Under
 # Wine every open, lock and sync is a call to the Wine server: the loops
 # that open a file thousands of times (faults, damaged files) run on files
-# in memory, so every engine test runs here in a few minutes.
-$(WINDOWS_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTOLVANE_LINUX_BIN=$(CURDIR)/$(BUILD)/bin
+# in memory.
+WINDOWS_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) -DTOLVANE_BUILD_BENCH=OFF \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTOLVANE_LINUX_BIN=$(CURDIR)/$(BUILD)/bin
+WINDOWS_CTEST = ctest --output-on-failure -j $(JOBS) --timeout 1800 $(WINDOWS_CTEST_ARGS)
 
-test-windows: build $(WINDOWS_BUILD)/CMakeCache.txt
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 1800 $(WINDOWS_CTEST_ARGS)
+windows: deps
+	prefix=$$(scripts/windows-deps) && \
+	  $(WINDOWS_CONFIGURE) -B $(WINDOWS_BUILD) -DTOLVANE_WINDOWS_PREFIX=$$prefix && \
+	  cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+test-windows: build
+	@if scripts/windows-deps --check > /dev/null; then \
+	  $(MAKE) windows && cd $(WINDOWS_BUILD) && $(WINDOWS_CTEST); \
+	else \
+	  echo "test-windows: the Windows program and its tests are SKIPPED (no Qt 6 for MinGW-w64: set TOLVANE_WINDOWS_PREFIX," \
+	       "or put ../shared/toolchains/tolvane-mingw64.tar.xz beside the checkout, or run scripts/windows-deps); the engine alone runs under Wine"; \
+	  $(WINDOWS_CONFIGURE) -B $(WINDOWS_ENGINE_BUILD) && cmake --build $(WINDOWS_ENGINE_BUILD) -j $(JOBS) && \
+	  cd $(WINDOWS_ENGINE_BUILD) && $(WINDOWS_CTEST); \
+	fi
+
+# A zip and an NSIS installer of the Windows program (scripts/package-windows)
+# in $(WINDOWS_BUILD)/packages, then the installer installed silently under
+# Wine, the installed tolvane-cli.exe run, and uninstalled without a trace.
+package-windows: windows
+	scripts/package-windows $(WINDOWS_BUILD) $(WINDOWS_BUILD)/packages $$(scripts/windows-deps)
+	tests/windows/install-test $(WINDOWS_BUILD)/packages/tolvane-*-windows-x64-setup.exe
 
 # Longer fuzzing with fresh seeds, FUZZ_SECONDS per target; findings land in
 # $(ASAN_BUILD)/fuzz-findings, and each one belongs in a test.
@@ -121,4 +146,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(NOGUI_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(NOGUI_BUILD) $(TSAN_BUILD) $(WINDOWS_BUILD) $(WINDOWS_ENGINE_BUILD)

@@ -10,17 +10,7 @@ if(WIN32)
   add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601)
 endif()
 
-# Programs run under the emulator get a Wine of their own: a prefix in this
-# build folder, made once, no display, no Wine diagnostics.
-if(CMAKE_CROSSCOMPILING AND TOLVANE_WINE)
-  set(TOLVANE_WINE_RUN ${CMAKE_BINARY_DIR}/wine-run)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.in ${TOLVANE_WINE_RUN} @ONLY
-                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${CMAKE_BINARY_DIR}/wineprefix)
-  # Every program of this build runs under it: the template generator at
-  # build time as well as the tests.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TOLVANE_WINE_RUN})
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/WineRun.cmake)
 
 add_subdirectory(src/jet)
 add_subdirectory(src/regfile/template)
@@ -30,18 +20,7 @@ if(NOT TOLVANE_BUILD_TESTS)
 endif()
 enable_testing()
 
-# GoogleTest from Debian's sources (package googletest), built with this
-# build's compiler.
-set(TOLVANE_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources")
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-add_subdirectory(${TOLVANE_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-foreach(lib gtest gmock)
-  if(NOT TARGET GTest::${lib})
-    add_library(GTest::${lib} ALIAS ${lib})
-  endif()
-endforeach()
-include(GoogleTest)
+include(${PROJECT_SOURCE_DIR}/cmake/GTestFromSource.cmake)
 
 # Where the tests find their material, as the test programs see paths:
 # Wine shows this machine's root folder as drive Z:.

@@ -24,7 +24,11 @@ constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
 
 // Uninitialised memory for a block; its pages stay untouched until written.
 char* newBlock(std::size_t size) {
+#if defined(__linux__)
     void* p = size == kBlockBytes ? std::aligned_alloc(kBlockBytes, kBlockBytes) : std::malloc(size);
+#else
+    void* p = std::malloc(size);  // huge pages are Linux's; Windows' C library has no aligned_alloc
+#endif
     if (!p) throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (size == kBlockBytes) madvise(p, kBlockBytes, MADV_HUGEPAGE);

@@ -2,6 +2,9 @@
 // The driver manager's ODBC 3 environment handle, freed on every path; what
 // every other ODBC handle is made from. For the platform's Odbc* sources only
 // (it needs the ODBC headers).
+#ifdef _WIN32
+#include <windows.h>  // Windows' ODBC headers take their types from it
+#endif
 #include <sql.h>
 #include <sqlext.h>
 

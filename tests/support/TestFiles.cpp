@@ -26,6 +26,19 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+#ifdef _WIN32
+// cmd.exe runs the command lines on Windows: double quotes (which no file
+// name holds), and its null device for the POSIX one the tests name.
+std::string shellQuote(const std::string& s) { return "\"" + s + "\""; }
+
+namespace {
+std::string forCmd(std::string commandLine) {
+    for (std::size_t at; (at = commandLine.find("/dev/null")) != std::string::npos;) commandLine.replace(at, 9, "NUL");
+    // cmd /c takes the line's first and last quote away when it starts with one.
+    return "\"" + commandLine + "\"";
+}
+}  // namespace
+#else
 std::string shellQuote(const std::string& s) {
     std::string out = "'";
     for (char c : s) {
@@ -34,6 +47,7 @@ std::string shellQuote(const std::string& s) {
     }
     return out + "'";
 }
+#endif
 
 std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -53,7 +67,7 @@ RunResult runCommand(const std::string& commandLine) {
     const std::string full = commandLine + " 2>" + shellQuote(errPath.string());
     RunResult r;
 #ifdef _WIN32
-    FILE* p = _popen(full.c_str(), "rb");
+    FILE* p = _popen(forCmd(full).c_str(), "rb");
 #else
     FILE* p = popen(full.c_str(), "r");
 #endif
