@@ -37,7 +37,7 @@ public:
 
     IndexTreeShape run(uint32_t root) {
         walk(root, 0, std::nullopt, std::nullopt);
-        checkLeafChain();
+        checkLevelChains();
         return std::move(shape_);
     }
 
@@ -53,7 +53,9 @@ private:
     bool decode(const uint8_t* bytes, uint32_t page, std::vector<Entry>& out) {
         std::optional<IndexPage> decoded;
         try {
-            decoded.emplace(bytes, page);
+            // The writer's decoding: pointers outside the file make the page
+            // malformed for it, so they do here.
+            decoded.emplace(bytes, page, pager_.pageCount());
         } catch (const Error& e) {
             broken(ProblemKind::Unreadable, e.what());
             return false;
@@ -137,18 +139,21 @@ private:
         if (separateTail) walk(self.tail, depth + 1, low, upper);
     }
 
-    void checkLeafChain() {
+    // Every level, leaves and intermediate pages alike, is chained through
+    // prev/next in key order: readers and the writer follow these links.
+    void checkLevelChains() {
         if (shape_.levels.empty() || !shape_.complete) return;
-        const std::vector<IndexPageInfo>& leaves = shape_.levels.back();
-        for (std::size_t i = 0; i < leaves.size(); ++i) {
-            const uint32_t prev = i == 0 ? 0 : leaves[i - 1].page;
-            const uint32_t next = i + 1 == leaves.size() ? 0 : leaves[i + 1].page;
-            if (!leaves[i].leaf) continue;  // reported as a leaf on another level
-            if (leaves[i].prev != prev || leaves[i].next != next) {
-                problem(ProblemKind::IndexStructure,
-                        "leaf " + pageName(leaves[i].page) + " links to pages " + std::to_string(leaves[i].prev) +
-                            " and " + std::to_string(leaves[i].next) + " instead of its neighbours " +
-                            std::to_string(prev) + " and " + std::to_string(next));
+        for (const std::vector<IndexPageInfo>& level : shape_.levels) {
+            for (std::size_t i = 0; i < level.size(); ++i) {
+                const uint32_t prev = i == 0 ? 0 : level[i - 1].page;
+                const uint32_t next = i + 1 == level.size() ? 0 : level[i + 1].page;
+                if (level[i].prev != prev || level[i].next != next) {
+                    problem(ProblemKind::IndexStructure,
+                            std::string(level[i].leaf ? "leaf " : "intermediate ") + pageName(level[i].page) +
+                                " links to pages " + std::to_string(level[i].prev) + " and " +
+                                std::to_string(level[i].next) + " instead of its neighbours " + std::to_string(prev) +
+                                " and " + std::to_string(next));
+                }
             }
         }
     }

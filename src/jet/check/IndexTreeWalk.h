@@ -3,11 +3,15 @@
 // reader or writer relies on checked on the way:
 //  - every page is an index page (0x03 intermediate, 0x04 leaf) of the
 //    table, inside the file, reached once;
-//  - its entries decode (entry-end bitmap, shared prefix) and ascend
-//    strictly by (key bytes, data page, row), also from leaf to leaf;
+//  - it decodes as the writer decodes it (format/IndexPage with the file's
+//    size): entry-end bitmap, shared prefix, its links, tail (none on a
+//    leaf), children and every entry's row inside the file;
+//  - its entries ascend strictly by (key bytes, data page, row), also from
+//    leaf to leaf;
 //  - an intermediate entry bounds its child's subtree from above, and the
 //    entry before it bounds it from below;
-//  - all leaves lie on one level, chained through prev/next in key order;
+//  - all leaves lie on one level; every level is chained through prev/next
+//    in key order (other readers follow these links on every level);
 //  - no page other than the root is empty.
 // The leaf entries are handed to a visitor in key order. Pages are claimed
 // in PageClaims as the index's.

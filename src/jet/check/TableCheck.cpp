@@ -6,6 +6,7 @@
 #include "jet/format/DataPage.h"
 #include "jet/read/IndexKey.h"
 #include "jet/read/RowDecoder.h"
+#include "jet/check/DefinitionRules.h"
 #include "jet/check/IndexTreeWalk.h"
 
 namespace tolvane::jet::check {
@@ -37,6 +38,7 @@ public:
 
     void run() {
         for (uint32_t p : def_.pages) claims_.claim(p, PageRole::TableDefinition, where_, where_);
+        checkDefinitionRules(pager_, def_, where_, problems_);
         const std::vector<uint32_t> owned = claims_.claimMap(def_.ownedPagesMap, where_);
         const std::vector<uint32_t> free = claims_.claimMap(def_.freeSpaceMap, where_ + " (free space)");
         for (uint32_t p : free) {

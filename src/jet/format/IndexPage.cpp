@@ -50,6 +50,10 @@ void IndexPage::checkPointers(uint32_t pageCount) const {
     const auto outside = [&](uint32_t page) { return page >= pageCount || page == number_; };
     if (outside(prev()) || outside(next()) || outside(tail()))
         malformed("it links to a page outside the file or to itself");
+    // A leaf has no children, but other readers follow a tail page they
+    // find there.
+    if (leaf_ && le32(bytes_ + index_page::kTailPage) != 0)
+        malformed("it is a leaf but names tail page " + std::to_string(le32(bytes_ + index_page::kTailPage)));
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const uint32_t rowPage = rowPointer(i) >> 8;
         if (rowPage == 0 || rowPage >= pageCount) malformed("an entry names a row on page " + std::to_string(rowPage));

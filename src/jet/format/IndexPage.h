@@ -16,7 +16,8 @@
 // prefix longer than the first entry makes the page malformed: an Error
 // "index page N is malformed: ...". With the file's page count given, so do
 // links, children and row pointers that lie outside the file (or, for
-// links and children, name the page itself).
+// links and children, name the page itself), and a leaf whose tail field is
+// not 0.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

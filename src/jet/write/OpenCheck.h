@@ -1,20 +1,20 @@
 #pragma once
-// What the writer relies on in an existing file, checked through the
-// reader's decoding before a byte of the file changes.
+// What the writer relies on in an existing file, checked before a byte of
+// it changes: the whole-file check (check/Checker.h), so that the writer
+// takes exactly the files `check` calls sound. A file with any problem is
+// refused, whatever part of it an operation would touch: a write into a
+// damaged file leaves it damaged at best, and the check's rules are the
+// writer's (the same decoding of pages, rows, definitions and index
+// entries).
 #include <string>
 
 #include "jet/file/File.h"
 
 namespace tolvane::jet::write {
 
-// Checks page 0, the catalog, and for the catalog and every user table its
-// definition chain (and that it decodes the table's first row), its usage maps (every page they name lies inside the
-// file), and the root page of every index (an index page of that table).
-// Page 1's global map must be a well-formed map row. The usage maps of the
-// other tables (system ones too) and the memo and OLE values of the catalog
-// must name no page past the end of the file, which an append would take
-// again. Raises tolvane::jet::Error saying what is wrong with the file. Reads
-// through `env`, the writer's.
+// Raises tolvane::jet::Error "The database "FILE" is damaged and cannot be
+// changed: " and the first problems found. Reads through `env`, the
+// writer's.
 void checkBeforeChanging(const std::string& path, file::Env& env);
 
 }  // namespace tolvane::jet::write

@@ -171,6 +171,31 @@ TEST(CheckDamagedFiles, EachFaultIsReportedAsWhatItIs) {
          ProblemKind::PageOwners, "page " + std::to_string(l.primaryKey.rootPage)},
         {"a file cut short", [&](std::string& f) { f.resize(std::size_t(l.dataPages[50]) * kPageSize); },
          ProblemKind::PageOwners, "table Hash"},
+        {"a file ending in a partial page", [&](std::string& f) { f += std::string(100, '\0'); },
+         ProblemKind::Unreadable, "the file"},
+        // Other readers follow a leaf's tail field as they follow an
+        // intermediate page's, and every level's links.
+        {"a leaf naming a tail page",
+         [&](std::string& f) { putLe32(at(f, l.primaryTree.levels.back()[1].page, index_page::kTailPage), 5898240); },
+         ProblemKind::Unreadable, "table Hash, index PrimaryKey"},
+        {"an intermediate page linking past the end",
+         [&](std::string& f) { putLe32(at(f, l.primaryTree.levels[0][0].page, index_page::kPrevPage), 100000); },
+         ProblemKind::Unreadable, "table Hash, index PrimaryKey"},
+        {"an intermediate page linking to a leaf",
+         [&](std::string& f) {
+             putLe32(at(f, l.idTree.levels[0][0].page, index_page::kNextPage), l.idTree.levels.back()[0].page);
+         },
+         ProblemKind::IndexStructure, "table Hash, index ID"},
+        {"an intermediate entry naming a row past the end",
+         [&](std::string& f) {
+             // The first entry: a Long Integer key of 5 bytes, then the row's page.
+             uint8_t* page = at(f, l.primaryTree.levels[0][0].page, index_page::kEntries + 5);
+             page[0] = 0x00, page[1] = 0x5A, page[2] = 0x62;  // page 23138
+         },
+         ProblemKind::Unreadable, "table Hash, index PrimaryKey"},
+        {"an index on a column the table lacks",
+         [&](std::string& f) { putLe16(at(f, l.tdef, l.idIndex.definitionOffset + 4), 77); },
+         ProblemKind::Unreadable, "table Hash"},
     };
     const std::string copy = (dir / "damaged.mdb").string();
     for (const Case& c : cases) {

@@ -1,17 +1,18 @@
-// Damaged copies of a 3,000-row registration file, changed through the
-// writer: adding rows, deleting one, counting. Each either fails with an
-// Error and leaves the file byte for byte as it was, or succeeds and leaves
-// a file our reader reads whole, with every index in order and naming
-// exactly the live rows, or, when the damage lies where the operation does
-// not read, exactly what the operation makes of the undamaged file with the
-// same damage. Never a crash, a hang or a read outside a page
-// (the sanitizer build checks the last), never a wrong count.
+// Damaged copies of registration files, changed through the writer:
+// adding a key, appending rows, deleting one, counting. The whole-file check
+// is the judge: a file it calls damaged is refused by every write before a
+// byte changes, and a file it calls sound takes every write and comes out
+// sound, with every index in order and naming exactly the live rows. Never
+// a crash, a hang or a read outside a page (the sanitizer build checks the
+// last), never a wrong count.
 //
-// The copies live in memory (MemoryEnv): the flipped-byte loop writes and
+// The copies live in memory (MemoryEnv): the flipped-byte loops write and
 // re-reads a file some thousand times, which the system's files (proven by
 // their own tests) would only slow down, under Wine by minutes.
 #include "platform/Error.h"
+#include "jet/check/Checker.h"
 #include "jet/file/MemoryEnv.h"
+#include "jet/write/DatabaseCreator.h"
 #include "jet/format/DataPage.h"
 #include "jet/read/Database.h"
 #include "jet/write/DatabaseWriter.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -83,116 +85,188 @@ std::string problems(const std::string& path, std::uint64_t rows, file::Env& env
     }
 }
 
-struct Operation {
-    const char* name;
-    std::function<void(const std::string& path, file::Env& env)> run;
-    std::uint64_t rowsAfter;  // 0: the operation changes nothing
-};
-
-const std::vector<Operation>& operations() {
-    static const std::vector<Operation> ops = {
-        {"add 10 rows",
-         [](const std::string& path, file::Env& env) {
-             auto db = DatabaseWriter::open(path, env);
-             TableWriter& t = db->table("Hash");
-             for (int i = 0; i < 10; ++i) t.insertRow({{"SerialHash", std::string(128, char('a' + i))}});
-             db->close();
-         },
-         kRows + 10},
-        {"delete one row",
-         [](const std::string& path, file::Env& env) {
-             auto db = DatabaseWriter::open(path, env);
-             TableWriter& t = db->table("Hash");
-             // A key from the middle of the table, found by a scan as the
-             // command line does it.
-             std::optional<std::string> key;
-             std::uint32_t seen = 0;
-             t.forEachRow([&](RowLocation, const write::RowValues& row) {
-                 if (++seen == kRows / 2) key = t.textOf(row, "SerialHash");
-             });
-             if (!key) throw Error("no middle row");
-             const auto at = t.findFirst("SerialHash", *key);
-             if (!at) throw Error("Serial key not found!");
-             t.deleteRow(*at);
-             db->close();
-         },
-         kRows - 1},
-        // The number the command line prints: the true one, or an error.
-        {"count",
-         [](const std::string& path, file::Env& env) {
-             EXPECT_EQ(Database::open(path, OpenMode::ReadOnly, env).table("Hash").countRows(), kRows);
-         },
-         0},
-    };
-    return ops;
+// What the whole-file check says: "" for a sound file, else its first
+// problem.
+std::string checkVerdict(const std::string& path, file::Env& env) {
+    try {
+        const check::CheckResult r = check::checkDatabase(path, env);
+        return r.ok() ? "" : r.problems.front().line();
+    } catch (const std::exception& e) {
+        return std::string("cannot be checked: ") + e.what();
+    }
 }
 
-struct Outcome {
-    int failed = 0;
-    int succeeded = 0;
-};
-
-// What each operation makes of the undamaged file.
-const std::vector<std::string>& undamagedResults() {
-    static const std::vector<std::string> results = [] {
-        std::vector<std::string> out;
-        MemoryEnv disk;
-        const std::string path = "undamaged.mdb";
-        for (const Operation& op : operations()) {
-            disk.store(path, original());
-            op.run(path, disk);
-            out.push_back(disk.contents(path));
-        }
-        return out;
-    }();
-    return results;
+// The key the delete takes: the middle row in scan order, as the command
+// line finds a key.
+std::string middleKey(TableWriter& t, std::uint64_t rows) {
+    std::optional<std::string> key;
+    std::uint64_t seen = 0;
+    t.forEachRow([&](RowLocation, const write::RowValues& row) {
+        if (++seen == rows / 2 + 1) key = t.textOf(row, "SerialHash");
+    });
+    if (!key) throw Error("no middle row");
+    return *key;
 }
-
-constexpr std::size_t kNoFlip = std::string::npos;
 
 std::string flippedAt(std::string bytes, std::size_t at) {
     if (at < bytes.size()) bytes[at] = char(~bytes[at]);
     return bytes;
 }
 
-// Runs every operation on the damaged bytes. `mustFail`: the damage is one
-// the writer relies on, so every change must be refused. `flip`: the byte
-// flipped to make `damaged`, if that is the damage.
-Outcome runAll(const std::string& damaged, const std::string& what, bool mustFail = false, std::size_t flip = kNoFlip) {
+struct Operation {
+    const char* name;
+    std::function<void(const std::string& path, file::Env& env, std::uint64_t rows)> run;
+    std::int64_t rowsChange;  // 0: the operation changes nothing
+};
+
+const std::vector<Operation>& operations() {
+    static const std::vector<Operation> ops = {
+        // One key, refused when it is there already, as the command line
+        // adds it.
+        {"add a key",
+         [](const std::string& path, file::Env& env, std::uint64_t) {
+             auto db = DatabaseWriter::open(path, env);
+             TableWriter& t = db->table("Hash");
+             const std::string key(128, 'n');
+             if (t.findFirst("SerialHash", key)) throw Error("already exists");
+             t.insertRow({{"SerialHash", key}});
+             db->close();
+         },
+         1},
+        // A list of keys, with a commit part-way.
+        {"append 40 rows",
+         [](const std::string& path, file::Env& env, std::uint64_t) {
+             auto db = DatabaseWriter::open(path, env);
+             TableWriter& t = db->table("Hash");
+             for (int i = 0; i < 40; ++i) {
+                 t.insertRow({{"SerialHash", std::string(128, char('a' + i % 26)) + std::to_string(i)}});
+                 if (i == 19) db->commit();
+             }
+             db->close();
+         },
+         40},
+        {"delete one row",
+         [](const std::string& path, file::Env& env, std::uint64_t rows) {
+             auto db = DatabaseWriter::open(path, env);
+             TableWriter& t = db->table("Hash");
+             const auto at = t.findFirst("SerialHash", middleKey(t, rows));
+             if (!at) throw Error("Serial key not found!");
+             t.deleteRow(*at);
+             db->close();
+         },
+         -1},
+    };
+    return ops;
+}
+
+struct Outcome {
+    bool damaged = false;  // as the check judged it
+    int failed = 0;
+};
+
+// The number `count` prints for the file: the stored count once every slot
+// agrees with it, or an error.
+std::optional<std::uint64_t> countOf(const std::string& path, file::Env& env) {
+    try {
+        return Database::open(path, OpenMode::ReadOnly, env).table("Hash").countRows();
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+// The rows a scan finds, or nothing when the scan fails.
+std::optional<std::uint64_t> scannedRows(const std::string& path, file::Env& env) {
+    try {
+        const Database db = Database::open(path, OpenMode::ReadOnly, env);
+        const Table t = db.table("Hash");
+        std::uint64_t n = 0;
+        for (auto c = t.cursor(); c.next();) ++n;
+        return n;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+// What table Hash is (its columns and indexes as the writer uses them, and
+// whether it can take rows), or "" when it cannot be read. A flipped byte can leave a sound file of
+// another table: a column renamed, shorter, of another type, an index on
+// another column. The operations, written for the registration table, may
+// then be refused as they would be on any such table.
+std::string schemaOf(const std::string& path, file::Env& env) {
+    try {
+        const Database db = Database::open(path, OpenMode::ReadOnly, env);
+        const Table t = db.table("Hash");
+        const TableDefinition& d = t.definition();
+        std::string s;
+        for (const Column& c : d.columns) {
+            s += c.name + "/" + std::to_string(c.type) + "/" + std::to_string(c.length) + "/" +
+                 std::to_string(c.flags) + "/" + std::to_string(c.number) + ";";
+        }
+        for (const IndexData& x : d.indexData) {
+            s += "index/" + std::to_string(x.flags);
+            for (const IndexColumn& ic : x.columns) s += "/" + std::to_string(ic.columnNumber) + (ic.ascending ? "+" : "-");
+            s += ";";
+        }
+        // A sound table whose AutoNumber is used up takes no more rows.
+        if (d.autoNumber >= std::uint32_t(INT32_MAX)) s += "AutoNumber used up";
+        return s;
+    } catch (const Error&) {
+        return "";
+    }
+}
+
+// Judges `damaged` by the check, then runs every operation on it: refused
+// unchanged when the check calls it damaged, else done and sound. A count
+// gives the true number or fails, and fails only on a damaged file.
+Outcome runAll(const std::string& damaged, const std::string& what, const std::string& undamaged) {
     MemoryEnv disk;
     const std::string path = "damaged.mdb";
+    disk.store(path, damaged);
+    const std::string verdict = checkVerdict(path, disk);
     Outcome outcome;
-    for (std::size_t k = 0; k < operations().size(); ++k) {
-        const Operation& op = operations()[k];
+    outcome.damaged = !verdict.empty();
+    const std::optional<std::uint64_t> count = countOf(path, disk);
+    const std::optional<std::uint64_t> scanned = scannedRows(path, disk);
+    if (!outcome.damaged) {
+        EXPECT_TRUE(count && count == scanned) << what << ": count fails on a sound file";
+    }
+    if (count) {
+        EXPECT_EQ(count, scanned) << what << ": count gives a wrong number (" << verdict << ")";
+    }
+    const std::uint64_t rows = count.value_or(0);
+    disk.store("undamaged.mdb", undamaged);
+    const bool otherSchema = !outcome.damaged && schemaOf(path, disk) != schemaOf("undamaged.mdb", disk);
+    for (const Operation& op : operations()) {
         disk.store(path, damaged);
         std::string error;
         try {
-            op.run(path, disk);
+            op.run(path, disk, rows);
         } catch (const Error& e) {
             error = e.what();
         }
-        if (!error.empty()) {
-            ++outcome.failed;
-            // Rows added before the one that failed stay (each insert is
-            // an operation of its own), in a consistent file.
-            bool earlierRowsOnly = false;
-            for (std::uint64_t rows = kRows + 1; rows < op.rowsAfter && !earlierRowsOnly; ++rows)
-                earlierRowsOnly = problems(path, rows, disk).empty();
-            EXPECT_TRUE(disk.contents(path) == damaged || earlierRowsOnly)
-                << what << ", " << op.name << ": failed (" << error << ") but changed the file";
+        if (!error.empty()) ++outcome.failed;
+        if (outcome.damaged) {
+            EXPECT_NE(error, "") << what << ", " << op.name << ": succeeded on a file the check calls damaged ("
+                                 << verdict << ")";
+            EXPECT_TRUE(disk.contents(path) == damaged) << what << ", " << op.name << ": failed (" << error
+                                                        << ") but changed the file";
             continue;
         }
-        ++outcome.succeeded;
-        if (op.rowsAfter == 0) continue;
-        EXPECT_FALSE(mustFail) << what << ", " << op.name << ": succeeded on a file it cannot rely on";
-        const std::string after = problems(path, op.rowsAfter, disk);
-        // Damage away from the pages the operation reads is not its concern
-        // (that is what the whole-file check is for): it stays as it was.
-        if (!after.empty() && flip != kNoFlip && disk.contents(path) == flippedAt(undamagedResults()[k], flip)) continue;
-        EXPECT_EQ(after, "") << what << ", " << op.name;
+        if (!error.empty() && otherSchema) {
+            EXPECT_TRUE(disk.contents(path) == damaged) << what << ", " << op.name << ": failed (" << error
+                                                        << ") but changed the file";
+            continue;
+        }
+        EXPECT_EQ(error, "") << what << ", " << op.name << ": refused a file the check calls sound";
+        if (!error.empty()) continue;
+        EXPECT_EQ(checkVerdict(path, disk), "") << what << ", " << op.name << ": the check finds the result damaged";
+        EXPECT_EQ(problems(path, std::uint64_t(std::int64_t(rows) + op.rowsChange), disk), "") << what << ", " << op.name;
     }
     return outcome;
 }
+
+// Damage to the 3,000-row file another library wrote.
+Outcome runAll(const std::string& damaged, const std::string& what) { return runAll(damaged, what, original()); }
 
 // Every case here damages the 3,000-row file another library wrote.
 class WriteDamagedFiles : public ::testing::Test {
@@ -204,13 +278,14 @@ protected:
 
 TEST_F(WriteDamagedFiles, TheUndamagedFileTakesEveryOperation) {
     const Outcome o = runAll(original(), "undamaged");
+    EXPECT_FALSE(o.damaged);
     EXPECT_EQ(o.failed, 0);
 }
 
 TEST_F(WriteDamagedFiles, TruncatedFilesAreRefusedUnchanged) {
     const std::string bytes = original();
     for (std::size_t pages = 3; pages < bytes.size() / kPageSize; pages += 9)
-        runAll(bytes.substr(0, pages * kPageSize), "cut to " + std::to_string(pages) + " pages", true);
+        EXPECT_TRUE(runAll(bytes.substr(0, pages * kPageSize), "cut to " + std::to_string(pages) + " pages").damaged);
 }
 
 TEST_F(WriteDamagedFiles, DamageToWhatTheWriterReliesOnIsRefused) {
@@ -275,7 +350,7 @@ TEST_F(WriteDamagedFiles, DamageToWhatTheWriterReliesOnIsRefused) {
     for (const Case& c : cases) {
         std::string bytes = original();
         c.damage(bytes);
-        runAll(bytes, c.what, true);
+        EXPECT_TRUE(runAll(bytes, c.what).damaged) << c.what;
     }
 }
 
@@ -375,7 +450,7 @@ TEST_F(WriteDamagedFiles, AFlippedByteInAnyPageKindIsSafe) {
                             Region{"table definition", kHashDefinition, 0, 0x200, 5}}) {
         for (std::size_t at = r.from; at < r.to; at += r.step) {
             const std::size_t flip = r.page * kPageSize + at;
-            failed += runAll(flippedAt(original(), flip), std::string(r.what) + " byte " + std::to_string(at), false, flip).failed;
+            failed += runAll(flippedAt(original(), flip), std::string(r.what) + " byte " + std::to_string(at)).failed;
         }
     }
     EXPECT_GT(failed, 50);  // most of these bytes matter
@@ -383,7 +458,9 @@ TEST_F(WriteDamagedFiles, AFlippedByteInAnyPageKindIsSafe) {
 
 // A damaged page that an insert meets only part-way (the left neighbour of
 // the right-edge leaf, read when that leaf splits): the insert fails, the
-// file keeps the last commit, and nothing more is written.
+// file keeps the last commit, and nothing more is written. The check at the
+// open refuses such a file, so the page is damaged after it, as a failing
+// disk might.
 TEST_F(WriteDamagedFiles, AnInsertStoppedPartWayCommitsNothing) {
     std::string bytes = original();
     std::uint32_t neighbour = 0;
@@ -393,12 +470,18 @@ TEST_F(WriteDamagedFiles, AnInsertStoppedPartWayCommitsNothing) {
             break;
         }
     ASSERT_NE(neighbour, 0u);
-    bytes[neighbour * kPageSize] = char(page_type::kData);
     MemoryEnv disk;
     const std::string path = "damaged.mdb";
     disk.store(path, bytes);
 
     auto db = DatabaseWriter::open(path, disk);
+    {
+        std::unique_ptr<file::File> f;
+        ASSERT_EQ(disk.open(path, file::OpenMode::ReadWrite, f), 0);
+        const char type = char(page_type::kData);
+        ASSERT_EQ(f->write(std::uint64_t(neighbour) * kPageSize, &type, 1), 0);
+        bytes[neighbour * kPageSize] = type;
+    }
     TableWriter& t = db->table("Hash");
     std::string committed = bytes;
     std::string error;
@@ -416,4 +499,141 @@ TEST_F(WriteDamagedFiles, AnInsertStoppedPartWayCommitsNothing) {
     EXPECT_THROW(db->commit(), Error);
     db->close();
     EXPECT_TRUE(disk.contents(path) == committed);
+}
+
+// What other readers of the format refuse, and what our writer used to
+// refuse while the check passed it: a leaf's tail page (a reader follows
+// it), an intermediate entry naming a row past the end, a partial page at
+// the end, and every byte of the table's definition.
+TEST_F(WriteDamagedFiles, WhatOtherReadersRefuseIsRefused) {
+    const std::vector<std::uint32_t> leaves = hashPages(page_type::kIndexLeaf);
+    ASSERT_GE(leaves.size(), 2u);
+    for (const std::uint32_t leaf : leaves) {
+        std::string bytes = original();
+        bytes[leaf * kPageSize + index_page::kTailPage + 2] ^= 0x5A;
+        EXPECT_TRUE(runAll(bytes, "leaf " + std::to_string(leaf) + ", tail page byte 0x16").damaged) << leaf;
+    }
+    for (const std::uint32_t node : hashPages(page_type::kIndexNode)) {
+        for (std::size_t at = index_page::kEntries; at < index_page::kEntries + 64; ++at)
+            runAll(flippedAt(original(), node * kPageSize + at), "intermediate page " + std::to_string(node) +
+                                                                      " byte " + std::to_string(at));
+    }
+    EXPECT_TRUE(runAll(original() + std::string(100, '\0'), "a partial page at the end").damaged);
+    EXPECT_TRUE(runAll(original().substr(0, original().size() - 100), "cut inside the last page").damaged);
+    const std::size_t length =
+        le32(reinterpret_cast<const std::uint8_t*>(original().data() + kHashDefinition * kPageSize + tdef::kLength));
+    for (std::size_t at = 0; at < length && at < kPageSize; ++at)
+        runAll(flippedAt(original(), kHashDefinition * kPageSize + at), "table definition byte " + std::to_string(at));
+}
+
+// Files of our own writer, built in memory, so these run without the
+// shared fixtures.
+namespace {
+
+constexpr std::uint64_t kSmallRows = 700;  // two leaves and a root above them in each index
+
+std::string registrationFile(std::uint64_t rows, file::MemoryEnv& disk, const std::string& path,
+                             std::uint64_t firstId = 1) {
+    if (firstId == 1) {
+        const write::Bytes empty = write::newRegistrationDatabase();
+        disk.store(path, std::string(empty.begin(), empty.end()));
+    }
+    auto db = DatabaseWriter::open(path, disk);
+    TableWriter& t = db->table("Hash");
+    for (std::uint64_t i = firstId; i < firstId + rows; ++i) {
+        std::string key = "k" + std::to_string(i) + "-";
+        key.resize(128, 'e');
+        t.insertRow({{"SerialHash", key}});
+    }
+    db->close();
+    return disk.contents(path);
+}
+
+const std::string& smallFile() {
+    static const std::string bytes = [] {
+        MemoryEnv disk;
+        return registrationFile(kSmallRows, disk, "small.mdb");
+    }();
+    return bytes;
+}
+
+// TOLVANE_FLIP_EVERY=n flips every n-th byte (1: all of them, a run of
+// hours, for changes to the check or the writer); without it a fixed
+// sample.
+std::size_t flipEvery() {
+    const char* n = std::getenv("TOLVANE_FLIP_EVERY");
+    return n ? std::max(1, std::atoi(n)) : 0;
+}
+
+}  // namespace
+
+// Every byte of a small file flipped (or a sample: each page's header, and
+// bytes spread over the rest), each copy judged by the check and then added
+// to, appended to, deleted from and counted.
+TEST(WriteDamagedOwnFiles, AFlipCampaignOverASmallFile) {
+    const std::string& file = smallFile();
+    ASSERT_EQ(checkVerdict("small.mdb", [&]() -> file::Env& {
+                  static MemoryEnv disk;
+                  disk.store("small.mdb", file);
+                  return disk;
+              }()),
+              "");
+    int damaged = 0, flips = 0;
+    const std::size_t every = flipEvery();
+    for (std::size_t at = 0; at < file.size(); ++at) {
+        // The sample: bytes of each page's header, of the rest of its first
+        // 512 bytes (index bitmaps, definitions, slot tables) and beyond.
+        const std::size_t inPage = at % kPageSize;
+        const bool sampled = (inPage < 32 && inPage % 5 == 1) || (inPage < 0x200 && inPage % 67 == 3) || at % 2039 == 0;
+        if (every ? at % every != 0 : !sampled) continue;
+        std::string bytes = file;
+        // Most bytes all bits flipped; some one bit (off by one: a neighbour
+        // page, a count one too high).
+        bytes[at] = char(at % 3 == 0 ? bytes[at] ^ 0x01 : ~bytes[at]);
+        ++flips;
+        damaged += runAll(bytes, "byte " + std::to_string(at) + " (page " + std::to_string(at / kPageSize) + ")", file).damaged;
+        if (::testing::Test::HasFailure() && !every) break;  // one finding at a time
+    }
+    EXPECT_GT(damaged, flips / 3);  // most header bytes matter
+}
+
+// A commit torn by a crash, the file then copied without its journal: some
+// of the commit's pages written, the others not. The check calls each mix
+// sound or damaged, and the writes follow it.
+TEST(WriteDamagedOwnFiles, TornCommitsCopiedWithoutTheirJournal) {
+    const std::string& before = smallFile();
+    MemoryEnv disk;
+    disk.store("torn.mdb", before);
+    const std::string after = registrationFile(700, disk, "torn.mdb", kSmallRows + 1);
+    ASSERT_GT(after.size(), before.size());
+    std::vector<std::uint32_t> changed;  // pages that existed and changed
+    for (std::uint32_t p = 0; p < before.size() / kPageSize; ++p)
+        if (before.compare(p * kPageSize, kPageSize, after, p * kPageSize, kPageSize) != 0) changed.push_back(p);
+    ASSERT_GE(changed.size(), 4u);
+    // The appended pages are written first: all of them, or none (zeros).
+    const auto torn = [&](const std::vector<bool>& written, bool appended) {
+        std::string bytes = appended ? after : before + std::string(after.size() - before.size(), '\0');
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            const std::string& from = written[i] ? after : before;
+            bytes.replace(changed[i] * kPageSize, kPageSize, from, changed[i] * kPageSize, kPageSize);
+        }
+        return bytes;
+    };
+    int damaged = 0, mixes = 0;
+    for (const bool appended : {true, false}) {
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            std::vector<bool> only(changed.size(), false), allBut(changed.size(), true), prefix(changed.size(), false);
+            only[i] = true;
+            allBut[i] = false;
+            for (std::size_t j = 0; j <= i; ++j) prefix[j] = true;
+            for (const auto& [what, written] : {std::pair{"only", only}, std::pair{"all but", allBut},
+                                                std::pair{"up to", prefix}}) {
+                const std::string name = std::string(what) + " page " + std::to_string(changed[i]) +
+                                         (appended ? ", appended pages written" : ", appended pages zero");
+                damaged += runAll(torn(written, appended), name, before).damaged;
+                ++mixes;
+            }
+        }
+    }
+    EXPECT_GT(damaged, mixes / 2);
 }
