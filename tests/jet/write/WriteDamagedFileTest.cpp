@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "jet/file/MemoryEnv.h"
 #include "jet/format/DataPage.h"
+#include "jet/format/IndexKey.h"
 #include "jet/read/Database.h"
 #include "jet/write/DatabaseWriter.h"
 #include "jet/write/IndexTree.h"
@@ -69,7 +70,7 @@ std::string problems(const std::string& path, std::uint64_t rows, file::Env& env
             for (auto walk = t.walkIndex(index.name); walk.next(); ++entries) {
                 const auto it = idAt.find(walk.entry().row);
                 if (it == idAt.end()) return index.name + " names " + walk.entry().row.toString();
-                const write::Bytes key = write::longKey(it->second);
+                const write::Bytes key = longIntegerKey(it->second);
                 if (walk.entry().key != std::vector<std::uint8_t>(key.begin(), key.end()))
                     return index.name + ": wrong key for ID " + std::to_string(it->second);
                 if (entries && !(last < walk.entry().key)) return index.name + " out of order";
@@ -107,11 +108,10 @@ const std::vector<Operation>& operations() {
              // command line does it.
              std::optional<std::string> key;
              std::uint32_t seen = 0;
-             t.forEachRow([&](RowLocation, const write::RowValues& row) {
-                 if (++seen == kRows / 2) key = t.textOf(row, "SerialHash");
-             });
+             for (RowCursor c = t.rows().cursor(); c.next();)
+                 if (++seen == kRows / 2) key = c.value(1).asText();
              if (!key) throw Error("no middle row");
-             const auto at = t.findFirst("SerialHash", *key);
+             const auto at = t.rows().findFirst("SerialHash", Value::text(*key));
              if (!at) throw Error("Serial key not found!");
              t.deleteRow(*at);
              db->close();
