@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
         auto db = tolvane::jet::DatabaseWriter::open(path);
         auto& hash = db->table("Hash");
         counted = hash.rowCount();
-        found = hash.findFirst("SerialHash", blocked.last).has_value();
+        found = hash.rows().findFirst("SerialHash", tolvane::jet::Value::text(blocked.last)).has_value();
         db->close();
     }
     const double findSeconds = seconds(t0);

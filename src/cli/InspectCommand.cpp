@@ -87,7 +87,7 @@ void dumpRows(const Database& db, const std::string& tableName) {
         for (const jet::Column& col : t.columns()) {
             if (!first) out.push_back('\t');
             first = false;
-            const jet::Value v = d.value(col, t.pager());
+            const jet::Value v = d.value(col, t.pages());
             if (v.isNull()) {
                 out += "\\N";
             } else {

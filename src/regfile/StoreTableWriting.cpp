@@ -17,16 +17,16 @@ public:
 
     std::int64_t rowCount() const override { return table_->rowCount(); }
     bool find(std::string_view column, std::string_view value) override {
-        current_ = table_->findFirst(std::string(column), std::string(value));
+        current_ = table_->rows().findFirst(std::string(column), jet::Value::text(std::string(value)));
         return current_.has_value();
     }
     void insertAndPost(std::string_view column, std::string_view value) override {
-        jet::insertRow(*table_, {{std::string(column), std::string(value)}});
+        table_->insertRow({{std::string(column), std::string(value)}});
         database_->commit();
     }
     void deleteCurrent() override {
         if (!current_) throw Error("No current row to delete.");
-        jet::deleteRow(*table_, *current_);
+        table_->deleteRow(*current_);
         current_.reset();
         database_->commit();
     }

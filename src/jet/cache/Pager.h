@@ -30,6 +30,7 @@
 #include <string>
 
 #include "jet/cache/PageCache.h"
+#include "jet/cache/PageSource.h"
 #include "jet/format/Format.h"
 #include "jet/file/Recovery.h"
 
@@ -38,7 +39,7 @@ namespace tolvane::jet {
 // How a Database is opened: the reader only reads.
 enum class OpenMode { ReadOnly };
 
-class Pager {
+class Pager final : public PageSource {
 public:
     static constexpr std::size_t kDefaultCapacity = 1024;  // pages (4 MiB)
 
@@ -50,10 +51,10 @@ public:
 
     const std::string& path() const { return path_; }
     OpenMode mode() const { return mode_; }
-    uint32_t pageCount() const { return pageCount_; }
+    uint32_t pageCount() const override { return pageCount_; }
 
     // Page n for reading (kPageSize bytes).
-    const uint8_t* page(uint32_t n) {
+    const uint8_t* page(uint32_t n) override {
         // Scans ask for the same page row after row: the cache's fast path.
         if (PageCache::Entry* e = cache_.find(n)) return e->bytes.get();
         return load(n).bytes.get();

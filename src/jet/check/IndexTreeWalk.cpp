@@ -31,7 +31,7 @@ std::string describe(const Entry& e) {
 
 class Walker {
 public:
-    Walker(Pager& pager, uint32_t tdefPage, const std::string& where, PageClaims& claims, Problems& problems,
+    Walker(PageSource& pager, uint32_t tdefPage, const std::string& where, PageClaims& claims, Problems& problems,
            const LeafVisitor& visit)
         : pager_(pager), tdefPage_(tdefPage), where_(where), claims_(claims), problems_(problems), visit_(visit) {}
 
@@ -158,7 +158,7 @@ private:
         }
     }
 
-    Pager& pager_;
+    PageSource& pager_;
     uint32_t tdefPage_;
     const std::string& where_;
     PageClaims& claims_;
@@ -181,7 +181,7 @@ std::vector<uint32_t> IndexTreeShape::pages() const {
     return all;
 }
 
-IndexTreeShape walkIndexTree(Pager& pager, uint32_t tdefPage, const IndexData& index, const std::string& where,
+IndexTreeShape walkIndexTree(PageSource& pager, uint32_t tdefPage, const IndexData& index, const std::string& where,
                              PageClaims& claims, Problems& problems, const LeafVisitor& visit) {
     try {
         return Walker(pager, tdefPage, where, claims, problems, visit).run(index.rootPage);
@@ -193,7 +193,7 @@ IndexTreeShape walkIndexTree(Pager& pager, uint32_t tdefPage, const IndexData& i
     }
 }
 
-IndexTreeShape describeIndexTree(Pager& pager, uint32_t tdefPage, const IndexData& index) {
+IndexTreeShape describeIndexTree(PageSource& pager, uint32_t tdefPage, const IndexData& index) {
     Problems ignored;
     PageClaims claims(pager, ignored);
     return walkIndexTree(pager, tdefPage, index, "index", claims, ignored, [](const std::vector<uint8_t>&, RowLocation) {});

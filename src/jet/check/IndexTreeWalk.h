@@ -47,10 +47,10 @@ struct IndexTreeShape {
 using LeafVisitor = std::function<void(const std::vector<uint8_t>& key, RowLocation row)>;
 
 // `where` names the index in problems ("table Hash, index ID").
-IndexTreeShape walkIndexTree(Pager& pager, uint32_t tdefPage, const IndexData& index, const std::string& where,
+IndexTreeShape walkIndexTree(PageSource& pager, uint32_t tdefPage, const IndexData& index, const std::string& where,
                              PageClaims& claims, Problems& problems, const LeafVisitor& visit);
 
 // The shape alone (for tools and tests); problems are dropped.
-IndexTreeShape describeIndexTree(Pager& pager, uint32_t tdefPage, const IndexData& index);
+IndexTreeShape describeIndexTree(PageSource& pager, uint32_t tdefPage, const IndexData& index);
 
 }  // namespace tolvane::jet::check

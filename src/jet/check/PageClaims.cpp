@@ -11,7 +11,7 @@ namespace tolvane::jet::check {
 
 std::string pageName(uint32_t page) { return "page " + std::to_string(page); }
 
-MapContents readMap(Pager& pager, uint32_t rowPointer) {
+MapContents readMap(PageSource& pager, uint32_t rowPointer) {
     const UsageMapRow at = UsageMap::locate(pager, rowPointer);
     MapContents m;
     m.rowPage = at.page;
@@ -33,7 +33,7 @@ MapContents readMap(Pager& pager, uint32_t rowPointer) {
     return m;
 }
 
-PageClaims::PageClaims(Pager& pager, Problems& problems)
+PageClaims::PageClaims(PageSource& pager, Problems& problems)
     : pager_(pager), problems_(problems), roles_(pager.pageCount(), PageRole::None), ownerOf_(pager.pageCount(), 0),
       owners_{""} {}
 

@@ -44,11 +44,11 @@ struct MapContents {
     std::vector<std::pair<uint64_t, uint64_t>> covered;  // [first, last)
 };
 // Reads the map that `rowPointer` names; throws Error when it cannot.
-MapContents readMap(Pager& pager, uint32_t rowPointer);
+MapContents readMap(PageSource& pager, uint32_t rowPointer);
 
 class PageClaims {
 public:
-    PageClaims(Pager& pager, Problems& problems);
+    PageClaims(PageSource& pager, Problems& problems);
 
     uint32_t pageCount() const { return uint32_t(roles_.size()); }
     // Claims `page` for `owner` (a name for people, "table Hash"). False
@@ -70,7 +70,7 @@ public:
 private:
     uint32_t ownerIndex(const std::string& owner);
 
-    Pager& pager_;
+    PageSource& pager_;
     Problems& problems_;
     std::vector<PageRole> roles_;
     std::vector<uint32_t> ownerOf_;

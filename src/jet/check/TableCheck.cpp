@@ -33,7 +33,7 @@ struct IndexRows {
 class TableChecker {
 public:
     TableChecker(const Table& table, PageClaims& claims, Problems& problems)
-        : table_(table), def_(table.definition()), pager_(table.pager()), claims_(claims), problems_(problems),
+        : table_(table), def_(table.definition()), pager_(table.pages()), claims_(claims), problems_(problems),
           where_("table " + table.name()) {}
 
     void run() {
@@ -128,7 +128,7 @@ private:
             IndexRows& x = indexes_[i];
             if (allNull && index.ignoresNulls()) {
                 x.expect.back() = Expect::NoEntry;
-            } else if (const auto key = encodeIndexKey(def_, index, values_)) {
+            } else if (const auto key = encodeIndexKey(def_, index, d)) {
                 x.expect.back() = Expect::KnownKey;
                 x.keys.back() = keyHash(*key);
             }
@@ -223,7 +223,7 @@ private:
 
     const Table& table_;
     const TableDefinition& def_;
-    Pager& pager_;
+    PageSource& pager_;
     PageClaims& claims_;
     Problems& problems_;
     std::string where_;

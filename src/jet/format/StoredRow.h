@@ -19,6 +19,14 @@
 
 namespace tolvane::jet {
 
+// One stored value seen in place, as a row holds it (present = false for
+// NULL): rows are encoded from such views of reused buffers, and keys built.
+struct StoredValue {
+    const uint8_t* data = nullptr;
+    std::size_t size = 0;
+    bool present = false;
+};
+
 class StoredRow {
 public:
     // `variableColumns`: whether the table has any (rows of tables without

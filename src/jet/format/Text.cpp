@@ -301,23 +301,37 @@ bool appendAsciiCodes(Bytes& key, const uint8_t* chars, std::size_t count, std::
 
 SortCode generalSortCode(uint32_t cp) { return cp >= 0x20 && cp < 0x7F ? kAsciiCodes[cp - 0x20] : SortCode{}; }
 
-Bytes generalTextSortKey(const std::string& utf8) {
-    Bytes key;
-    std::u32string chars = decodeUtf8(utf8);
+namespace {
+
+// The sort key of decoded text (without the 7F flag) appended to `key`;
+// false, with `key` as it was, if a character has no plain code.
+bool appendSortKey(Bytes& key, std::u32string chars) {
     while (!chars.empty() && chars.back() == U' ') chars.pop_back();  // trailing blanks are not indexed
-    if (chars.size() > 255) chars.resize(255);
+    if (chars.size() > kMaxKeyCharacters) chars.resize(kMaxKeyCharacters);
+    const std::size_t base = key.size();
     for (char32_t c : chars) {
         const SortCode code = generalSortCode(c);
-        if (code.first == 0) throw Error("This engine cannot index the text \"" + utf8 + "\"");
+        if (code.first == 0) {
+            key.resize(base);
+            return false;
+        }
         key.push_back(code.first);
         if (code.second) key.push_back(code.second);
     }
     key.push_back(0x01);
     key.push_back(0x00);
+    return true;
+}
+
+}  // namespace
+
+Bytes generalTextSortKey(const std::string& utf8) {
+    Bytes key;
+    if (!appendSortKey(key, decodeUtf8(utf8))) throw Error("This engine cannot index the text \"" + utf8 + "\"");
     return key;
 }
 
-void appendStoredTextKey(Bytes& key, const uint8_t* data, std::size_t bytes) {
+bool appendTextKey(Bytes& key, const uint8_t* data, std::size_t bytes) {
     // Plain ASCII in either stored form: the characters are the bytes of
     // the compressed form, or every other byte of the UCS-2 form.
     const bool compressed = bytes >= 2 && data[0] == 0xFF && data[1] == 0xFE;
@@ -329,16 +343,23 @@ void appendStoredTextKey(Bytes& key, const uint8_t* data, std::size_t bytes) {
         const uint8_t c = chars[i * step];
         if (c == 0 || c >= 0x80 || (!compressed && chars[i * step + 1] != 0)) ascii = false;
     }
-    key.push_back(0x7F);
+    const std::size_t base = key.size();
+    key.push_back(kTextKeyFlag);
     std::size_t length = count;
     while (length > 0 && chars[(length - 1) * step] == ' ') --length;  // trailing blanks are not indexed
-    length = std::min<std::size_t>(length, 255);
-    if (!ascii || !appendAsciiCodes(key, chars, length, step)) {
-        appendBytes(key, generalTextSortKey(decodeText(data, bytes)));  // raises the error naming the text
-        return;
+    length = std::min<std::size_t>(length, kMaxKeyCharacters);
+    if (ascii && appendAsciiCodes(key, chars, length, step)) {
+        key.push_back(0x01);
+        key.push_back(0x00);
+        return true;
     }
-    key.push_back(0x01);
-    key.push_back(0x00);
+    if (appendSortKey(key, decodeUtf8(decodeText(data, bytes)))) return true;
+    key.resize(base);
+    return false;
+}
+
+void appendStoredTextKey(Bytes& key, const uint8_t* data, std::size_t bytes) {
+    if (!appendTextKey(key, data, bytes)) generalTextSortKey(decodeText(data, bytes));  // raises the error naming the text
 }
 
 }  // namespace tolvane::jet

@@ -52,6 +52,10 @@ struct SortCode {
 };
 SortCode generalSortCode(uint32_t cp);
 
+// At most this many characters of a text are keyed.
+inline constexpr std::size_t kMaxKeyCharacters = 255;
+inline constexpr uint8_t kTextKeyFlag = 0x7F;  // an ascending key column
+
 // Index key bytes of a text value without the leading 7F flag: the sort
 // codes of its characters (trailing blanks dropped, at most 255), then 01 00.
 // A character without plain codes is refused with an Error, so that no
@@ -59,6 +63,9 @@ SortCode generalSortCode(uint32_t cp);
 Bytes generalTextSortKey(const std::string& utf8);
 // Appends 7F and the General sort key of a stored Text value to `key`; a
 // value of plain ASCII characters is keyed straight from its stored bytes.
+// False, with `key` as it was, for a character without plain codes.
+bool appendTextKey(Bytes& key, const uint8_t* data, std::size_t bytes);
+// The same, raising generalTextSortKey's Error where that returns false.
 void appendStoredTextKey(Bytes& key, const uint8_t* data, std::size_t bytes);
 
 }  // namespace tolvane::jet

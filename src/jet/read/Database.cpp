@@ -43,16 +43,19 @@ Database Database::open(const std::string& path, OpenMode mode, file::Env& env) 
     if (pager->pageCount() <= kCatalogDefinitionPage) throw Error(path + " is not a Jet 4 database (too short)");
     Database db(pager);
     db.header_ = readHeader(pager->page(kHeaderPage), path);
-    db.readCatalog();
+    db.catalog_ = readCatalog(db.catalogTable());
     return db;
 }
 
-Table Database::catalogTable() const {
-    return Table(pager_, "MSysObjects", readTableDefinition(*pager_, kCatalogDefinitionPage));
+Table Database::catalogTable() const { return catalogTable(pager_); }
+
+Table Database::catalogTable(std::shared_ptr<PageSource> pages) {
+    TableDefinition def = readTableDefinition(*pages, kCatalogDefinitionPage);
+    return Table(std::move(pages), "MSysObjects", std::move(def));
 }
 
-void Database::readCatalog() {
-    const Table objects = catalogTable();
+std::vector<CatalogEntry> Database::readCatalog(const Table& objects) {
+    PageSource& pages = objects.pages();
     const TableDefinition& def = objects.definition();
     const Column& id = requireColumn(def, "Id", ColumnType::LongInteger);
     const Column& parentId = requireColumn(def, "ParentId", ColumnType::LongInteger);
@@ -65,8 +68,8 @@ void Database::readCatalog() {
     while (c.next()) {
         const RowDecoder d = c.decoder();
         CatalogEntry e;
-        const Value vId = d.value(id, *pager_), vParent = d.value(parentId, *pager_), vName = d.value(name, *pager_),
-                    vType = d.value(type, *pager_), vFlags = d.value(flags, *pager_);
+        const Value vId = d.value(id, pages), vParent = d.value(parentId, pages), vName = d.value(name, pages),
+                    vType = d.value(type, pages), vFlags = d.value(flags, pages);
         if (vId.isNull() || vName.isNull() || vType.isNull()) continue;
         e.id = vId.asInt32();
         e.parentId = vParent.isNull() ? 0 : vParent.asInt32();
@@ -76,7 +79,7 @@ void Database::readCatalog() {
         e.location = c.location();
         entries.push_back(std::move(e));
     }
-    catalog_ = std::move(entries);
+    return entries;
 }
 
 std::vector<std::string> Database::userTables() const {

@@ -49,10 +49,14 @@ public:
 
     // Page 0 with bytes 0x18..0x97 unmasked.
     static DatabaseHeader readHeader(const uint8_t* page0, const std::string& path);
+    // The catalog table over any page source (the writer's too), and every
+    // object it lists, in catalog order; rows without an Id, a Name or a
+    // Type are left out.
+    static Table catalogTable(std::shared_ptr<PageSource> pages);
+    static std::vector<CatalogEntry> readCatalog(const Table& catalog);
 
 private:
     explicit Database(std::shared_ptr<Pager> pager) : pager_(std::move(pager)) {}
-    void readCatalog();
 
     std::shared_ptr<Pager> pager_;
     DatabaseHeader header_;

@@ -1,11 +1,12 @@
 #include "jet/read/IndexWalk.h"
+#include "jet/Error.h"
 
 #include <cstring>
 
 namespace tolvane::jet {
 
-IndexWalk::IndexWalk(Pager& pager, const IndexData& data, std::string indexName)
-    : pager_(&pager), name_(std::move(indexName)) {
+IndexWalk::IndexWalk(PageSource& pages, const IndexData& data, std::string indexName)
+    : pages_(&pages), name_(std::move(indexName)) {
     push(data.rootPage);
 }
 
@@ -17,7 +18,7 @@ void IndexWalk::push(uint32_t page) {
     if (stack_.size() >= kMaxDepth) malformed(page, "the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
     if (!visited_.insert(page).second) malformed(page, "it is reached twice");
     auto f = std::make_unique<Frame>();
-    std::memcpy(f->bytes.data(), pager_->page(page), kPageSize);
+    std::memcpy(f->bytes.data(), pages_->page(page), kPageSize);
     try {
         f->page.emplace(f->bytes.data(), page);
     } catch (const Error& e) {

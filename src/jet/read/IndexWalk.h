@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "jet/cache/Pager.h"
+#include "jet/cache/PageSource.h"
 #include "jet/format/IndexPage.h"
 #include "jet/format/RowLocation.h"
 #include "jet/read/TableDefinition.h"
@@ -32,7 +32,7 @@ class IndexWalk {
 public:
     static constexpr std::size_t kMaxDepth = 32;
 
-    IndexWalk(Pager& pager, const IndexData& data, std::string indexName);
+    IndexWalk(PageSource& pages, const IndexData& data, std::string indexName);
     IndexWalk(IndexWalk&&) = default;
 
     // Moves to the next entry; false after the last.
@@ -52,7 +52,7 @@ private:
     void push(uint32_t page);
     [[noreturn]] void malformed(uint32_t page, const std::string& why) const;
 
-    Pager* pager_;
+    PageSource* pages_;
     std::string name_;
     std::vector<std::unique_ptr<Frame>> stack_;
     std::unordered_set<uint32_t> visited_;

@@ -1,4 +1,5 @@
 #include "jet/read/LongValue.h"
+#include "jet/Error.h"
 
 #include <algorithm>
 #include <string>
@@ -18,7 +19,7 @@ std::string rowName(uint32_t ptr) {
 }
 }  // namespace
 
-std::vector<uint8_t> readLongValue(Pager& pager, const uint8_t* field, std::size_t length) {
+std::vector<uint8_t> readLongValue(PageSource& pages, const uint8_t* field, std::size_t length) {
     if (length < kLongValueHeader) {
         if (length == 0) return {};
         throw Error("long value header is malformed: " + std::to_string(length) + " bytes");
@@ -37,7 +38,7 @@ std::vector<uint8_t> readLongValue(Pager& pager, const uint8_t* field, std::size
     std::vector<uint8_t> out;
     out.reserve(std::min<std::size_t>(total, 1u << 20));  // the header may lie; grow as data arrives
     if (kind & kSingleRow) {
-        const DataPage page(pager.page(rowPointerPage(ptr)), rowPointerPage(ptr));
+        const DataPage page(pages.page(rowPointerPage(ptr)), rowPointerPage(ptr));
         const RowBounds b = page.row(rowPointerRow(ptr));
         if (b.size() < total) throw Error(rowName(ptr) + " is malformed: it holds " + std::to_string(b.size()) + " of " + std::to_string(total) + " bytes");
         out.assign(page.bytes() + b.start, page.bytes() + b.start + total);
@@ -48,7 +49,7 @@ std::vector<uint8_t> readLongValue(Pager& pager, const uint8_t* field, std::size
     while (out.size() < total) {
         if (ptr == 0) throw Error("long value chain ends after " + std::to_string(out.size()) + " of " + std::to_string(total) + " bytes");
         if (!seen.insert(ptr).second) throw Error(rowName(ptr) + " appears twice in one chain");
-        const DataPage page(pager.page(rowPointerPage(ptr)), rowPointerPage(ptr));
+        const DataPage page(pages.page(rowPointerPage(ptr)), rowPointerPage(ptr));
         const RowBounds b = page.row(rowPointerRow(ptr));
         if (b.size() < 4) throw Error(rowName(ptr) + " is malformed: too short for a chain link");
         const std::size_t take = std::min<std::size_t>(b.size() - 4, total - out.size());

@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "jet/cache/Pager.h"
+#include "jet/cache/PageSource.h"
 
 namespace tolvane::jet {
 
 inline constexpr std::size_t kLongValueHeader = 12;
 
 // `field` is the column's variable-length value as stored in the row.
-std::vector<uint8_t> readLongValue(Pager& pager, const uint8_t* field, std::size_t length);
+std::vector<uint8_t> readLongValue(PageSource& pages, const uint8_t* field, std::size_t length);
 
 }  // namespace tolvane::jet

@@ -10,7 +10,7 @@ RowCursor::RowCursor(const Table& table) : table_(table), pages_(table.dataPages
 bool RowCursor::next() {
     while (pageIndex_ < pages_.size()) {
         const uint32_t n = pages_[pageIndex_];
-        const uint8_t* bytes = table_.pager().page(n);
+        const uint8_t* bytes = table_.pages().page(n);
         if (!onPage_) {
             if (!table_.isOwnDataPage(bytes)) {
                 ++pageIndex_;
@@ -45,11 +45,11 @@ void RowCursor::readValues(std::vector<Value>& into) const {
     const std::vector<Column>& columns = table_.columns();
     const RowDecoder d = decoder();
     into.resize(columns.size());
-    for (std::size_t i = 0; i < columns.size(); ++i) d.decode(columns[i], table_.pager(), into[i]);
+    for (std::size_t i = 0; i < columns.size(); ++i) d.decode(columns[i], table_.pages(), into[i]);
 }
 
 Value RowCursor::value(std::size_t position) const {
-    return decoder().value(table_.columns().at(position), table_.pager());
+    return decoder().value(table_.columns().at(position), table_.pages());
 }
 
 }  // namespace tolvane::jet

@@ -1,4 +1,5 @@
 #include "jet/read/RowDecoder.h"
+#include "jet/Error.h"
 
 #include <cstring>
 
@@ -34,13 +35,13 @@ std::pair<const uint8_t*, std::size_t> RowDecoder::raw(const Column& c) const {
     return row_.variable(c.varIndex, c.name);
 }
 
-Value RowDecoder::value(const Column& c, Pager& pager) const {
+Value RowDecoder::value(const Column& c, PageSource& pages) const {
     Value v;
-    decode(c, pager, v);
+    decode(c, pages, v);
     return v;
 }
 
-void RowDecoder::decode(const Column& c, Pager& pager, Value& into) const {
+void RowDecoder::decode(const Column& c, PageSource& pages, Value& into) const {
     if (c.columnType() == ColumnType::Boolean) {
         into = Value::boolean(!isNull(c));
         return;
@@ -97,11 +98,11 @@ void RowDecoder::decode(const Column& c, Pager& pager, Value& into) const {
         }
         case ColumnType::Text: decodeTextInto(p, n, into.resetText()); return;
         case ColumnType::Memo: {
-            const std::vector<uint8_t> bytes = readLongValue(pager, p, n);
+            const std::vector<uint8_t> bytes = readLongValue(pages, p, n);
             decodeTextInto(bytes.data(), bytes.size(), into.resetText());
             return;
         }
-        case ColumnType::Ole: into = Value::binary(readLongValue(pager, p, n)); return;
+        case ColumnType::Ole: into = Value::binary(readLongValue(pages, p, n)); return;
         default: {
             Binary& b = into.resetBinary();
             b.assign(p, p + n);

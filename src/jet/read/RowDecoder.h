@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/cache/Pager.h"
+#include "jet/cache/PageSource.h"
 #include "jet/format/RowLocation.h"
 #include "jet/read/TableDefinition.h"
 #include "jet/read/Value.h"
@@ -26,11 +26,11 @@ public:
     // The column's raw stored bytes (variable or fixed); empty when null.
     // For Boolean columns this is empty; use isNull().
     std::pair<const uint8_t*, std::size_t> raw(const Column& c) const;
-    // The typed value; long values are read through the pager.
-    Value value(const Column& c, Pager& pager) const;
+    // The typed value; long values are read through the pages.
+    Value value(const Column& c, PageSource& pages) const;
     // The same into `into`, reusing the text or binary buffer it holds when
     // the column's kind matches (see Value::resetText).
-    void decode(const Column& c, Pager& pager, Value& into) const;
+    void decode(const Column& c, PageSource& pages, Value& into) const;
 
 private:
     std::size_t fixedSize(const Column& c) const;

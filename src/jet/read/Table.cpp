@@ -1,4 +1,5 @@
 #include "jet/read/Table.h"
+#include "jet/Error.h"
 
 #include "jet/format/DataPage.h"
 #include "jet/read/RowDecoder.h"
@@ -12,13 +13,13 @@ namespace {
 constexpr int kMaxOverflowHops = 8;
 }  // namespace
 
-Table::Table(std::shared_ptr<Pager> pager, std::string name, TableDefinition definition)
-    : pager_(std::move(pager)), name_(std::move(name)), def_(std::move(definition)) {
+Table::Table(std::shared_ptr<PageSource> pages, std::string name, TableDefinition definition)
+    : pages_(std::move(pages)), name_(std::move(name)), def_(std::move(definition)) {
     for (const Column& c : def_.columns)
         if (!c.isFixed()) hasVariableColumns_ = true;
 }
 
-std::vector<uint32_t> Table::dataPages() const { return UsageMap::read(*pager_, def_.ownedPagesMap); }
+std::vector<uint32_t> Table::dataPages() const { return UsageMap::read(*pages_, def_.ownedPagesMap); }
 
 bool Table::isOwnDataPage(const uint8_t* page) const {
     return page[0] == page_type::kData && le32(page + data_page::kOwner) == def_.firstPage();
@@ -27,7 +28,7 @@ bool Table::isOwnDataPage(const uint8_t* page) const {
 uint64_t Table::countRows() const {
     uint64_t rows = 0;
     for (uint32_t n : dataPages()) {
-        const uint8_t* bytes = pager_->page(n);
+        const uint8_t* bytes = pages_->page(n);
         if (!isOwnDataPage(bytes)) continue;
         const DataPage page(bytes, n);
         for (uint16_t r = 0; r < page.rowCount(); ++r)
@@ -44,7 +45,7 @@ uint64_t Table::countRows() const {
 bool Table::loadRow(const RowLocation& at, std::vector<uint8_t>& out) const {
     RowLocation cur = at;
     for (int hop = 0;; ++hop) {
-        const uint8_t* bytes = pager_->page(cur.page);
+        const uint8_t* bytes = pages_->page(cur.page);
         const DataPage page(bytes, cur.page);
         if (cur.row > 0xFF) throw Error(cur.toString() + " does not exist");
         const RowBounds b = page.row(cur.row);
@@ -70,28 +71,28 @@ std::optional<RowLocation> Table::findFirst(const std::string& columnName, const
     RowCursor c(*this);
     Value stored;  // one buffer for every row's value
     while (c.next()) {
-        c.decoder().decode(*column, *pager_, stored);
+        c.decoder().decode(*column, *pages_, stored);
         if (stored == value) return c.location();
     }
     return std::nullopt;
 }
 
 std::vector<Value> Table::readRow(const RowLocation& at) const {
-    const uint8_t* bytes = pager_->page(at.page);
+    const uint8_t* bytes = pages_->page(at.page);
     if (!isOwnDataPage(bytes)) throw Error(at.toString() + " is not a row of table " + name_);
     std::vector<uint8_t> row;
     if (!loadRow(at, row)) throw Error(at.toString() + " of table " + name_ + " is deleted");
     const RowDecoder d(row.data(), row.size(), hasVariableColumns_, at);
     std::vector<Value> values;
     values.reserve(def_.columns.size());
-    for (const Column& c : def_.columns) values.push_back(d.value(c, *pager_));
+    for (const Column& c : def_.columns) values.push_back(d.value(c, *pages_));
     return values;
 }
 
 IndexWalk Table::walkIndex(const std::string& indexName) const {
     const Index* index = def_.index(indexName);
     if (!index) throw Error("table " + name_ + " has no index " + indexName);
-    return IndexWalk(*pager_, def_.dataOf(*index), indexName);
+    return IndexWalk(*pages_, def_.dataOf(*index), indexName);
 }
 
 }  // namespace tolvane::jet

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "jet/read/IndexWalk.h"
-#include "jet/cache/Pager.h"
+#include "jet/cache/PageSource.h"
 #include "jet/read/RowCursor.h"
 #include "jet/format/RowLocation.h"
 #include "jet/read/TableDefinition.h"
@@ -26,13 +26,13 @@ namespace tolvane::jet {
 
 class Table {
 public:
-    Table(std::shared_ptr<Pager> pager, std::string name, TableDefinition definition);
+    Table(std::shared_ptr<PageSource> pages, std::string name, TableDefinition definition);
 
     const std::string& name() const { return name_; }
     const TableDefinition& definition() const { return def_; }
     const std::vector<Column>& columns() const { return def_.columns; }
     const std::vector<Index>& indexes() const { return def_.indexes; }
-    Pager& pager() const { return *pager_; }
+    PageSource& pages() const { return *pages_; }
 
     // The row count stored in the definition (kept exact by careful writers).
     uint32_t rowCount() const { return def_.rowCount; }
@@ -65,7 +65,7 @@ public:
     bool isOwnDataPage(const uint8_t* page) const;
 
 private:
-    std::shared_ptr<Pager> pager_;
+    std::shared_ptr<PageSource> pages_;
     std::string name_;
     TableDefinition def_;
     bool hasVariableColumns_ = false;

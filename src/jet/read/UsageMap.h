@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "jet/cache/Pager.h"
+#include "jet/cache/PageSource.h"
 
 namespace tolvane::jet {
 
@@ -25,9 +25,9 @@ struct UsageMapRow {
 class UsageMap {
 public:
     // Finds the row that `rowPointer` names (checks page and row).
-    static UsageMapRow locate(Pager& pager, uint32_t rowPointer);
+    static UsageMapRow locate(PageSource& pages, uint32_t rowPointer);
     // The pages in the map, ascending.
-    static std::vector<uint32_t> read(Pager& pager, uint32_t rowPointer);
+    static std::vector<uint32_t> read(PageSource& pages, uint32_t rowPointer);
 };
 
 }  // namespace tolvane::jet

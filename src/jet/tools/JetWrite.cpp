@@ -78,7 +78,7 @@ int run(const std::vector<std::string>& a) {
         return 0;
     }
     if (cmd == "delete") {
-        const auto at = t.findFirst(a.at(3), a.at(4));
+        const auto at = t.rows().findFirst(a.at(3), Value::text(a.at(4)));
         if (!at) return 1;
         t.deleteRow(*at);
         db->close();
@@ -87,23 +87,22 @@ int run(const std::vector<std::string>& a) {
     if (cmd == "delete-ids") {
         std::set<std::string> ids(a.begin() + 3, a.end());
         std::vector<RowLocation> doomed;
-        t.forEachRow([&](RowLocation at, const write::RowValues& row) {
-            if (ids.count(t.textOf(row, "ID").value_or(""))) doomed.push_back(at);
-        });
+        const Column* id = t.rows().definition().column("ID");
+        if (!id) throw tolvane::jet::Error("Table " + t.name() + " has no column ID");
+        for (RowCursor c = t.rows().cursor(); c.next();)
+            if (ids.count(c.decoder().value(*id, t.rows().pages()).toString())) doomed.push_back(c.location());
         for (const auto& at : doomed) t.deleteRow(at);
         db->close();
         return doomed.size() == ids.size() ? 0 : 1;
     }
     if (cmd == "dump") {
-        t.forEachRow([&](RowLocation, const write::RowValues& row) {
-            bool first = true;
-            for (const auto& c : t.definition().columns) {
-                if (!first) std::cout << '\t';
-                first = false;
-                std::cout << t.textOf(row, c.name).value_or("\\N");
-            }
+        std::vector<Value> values;
+        for (RowCursor c = t.rows().cursor(); c.next();) {
+            c.readValues(values);
+            for (std::size_t i = 0; i < values.size(); ++i)
+                std::cout << (i ? "\t" : "") << (values[i].isNull() ? "\\N" : values[i].toString());
             std::cout << '\n';
-        });
+        }
         return 0;
     }
     if (cmd == "index") {

@@ -2,6 +2,7 @@
 
 #include "jet/Error.h"
 #include "jet/format/DefinitionChain.h"
+#include "jet/format/IndexKey.h"
 #include "jet/format/Text.h"
 #include "jet/write/DataPageEdit.h"
 #include "jet/write/HeaderPage.h"
@@ -230,10 +231,10 @@ Bytes build(bool withHash) {
         const Bytes row = encodeRow(catalogDef, v);
         if (!rowFits(catalogPage.data(), row.size())) throw Error("The system catalog does not fit its page");
         const std::uint32_t at = makeRowPointer(kCatalogDataPage, static_cast<std::uint32_t>(addRow(catalogPage.data(), row.data(), row.size())));
-        Bytes key = longKey(static_cast<std::int32_t>(r.parentId));
+        Bytes key = longIntegerKey(static_cast<std::int32_t>(r.parentId));
         appendBytes(key, textKey(r.name));
         byParentName.push_back({key, at});
-        byId.push_back({longKey(static_cast<std::int32_t>(r.id)), at});
+        byId.push_back({longIntegerKey(static_cast<std::int32_t>(r.id)), at});
     }
     catalogDef.rowCount = static_cast<std::uint32_t>(catalog.size());
     catalogDef.indexData[0].uniqueEntries = distinctKeys(byParentName);
@@ -256,7 +257,7 @@ Bytes build(bool withHash) {
         const Bytes row = encodeRow(aceDef, v);
         if (!rowFits(acePage.data(), row.size())) throw Error("The permission table does not fit its page");
         const std::uint32_t at = makeRowPointer(kAcesDataPage, static_cast<std::uint32_t>(addRow(acePage.data(), row.data(), row.size())));
-        byObject.push_back({longKey(static_cast<std::int32_t>(a.objectId)), at});
+        byObject.push_back({longIntegerKey(static_cast<std::int32_t>(a.objectId)), at});
     }
     aceDef.rowCount = static_cast<std::uint32_t>(aces.size());
     aceDef.indexData[0].uniqueEntries = distinctKeys(byObject);
@@ -284,7 +285,7 @@ Bytes build(bool withHash) {
         v[1] = encodeLong(r.id);
         const Bytes row = encodeRow(aoDef, v);
         const std::uint32_t at = makeRowPointer(aoPage, static_cast<std::uint32_t>(addRow(page.data(), row.data(), row.size())));
-        byAoId.push_back({longKey(r.id), at});
+        byAoId.push_back({longIntegerKey(r.id), at});
         aoPages.push_back(aoPage++);
     }
     aoDef.rowCount = static_cast<std::uint32_t>(byAoId.size());

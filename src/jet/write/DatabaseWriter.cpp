@@ -6,6 +6,8 @@
 #include "jet/write/DataPageEdit.h"
 #include "jet/write/HeaderPage.h"
 #include "jet/write/OpenCheck.h"
+#include "jet/write/StorePages.h"
+#include "jet/read/Database.h"
 
 #include <algorithm>
 
@@ -18,6 +20,7 @@ DatabaseWriter::DatabaseWriter(const std::filesystem::path& path) : path_(path) 
 std::unique_ptr<DatabaseWriter> DatabaseWriter::open(const std::filesystem::path& path, file::Env& env) {
     std::unique_ptr<DatabaseWriter> db(new DatabaseWriter(path));
     db->store_ = std::make_unique<PageStore>(path, env);
+    db->pages_ = std::make_shared<StorePages>(*db->store_);
     checkHeaderPage(db->store_->read(0), path.string());
     checkBeforeChanging(path.string(), env);
     db->maps_ = std::make_unique<UsageMaps>(*db->store_);
@@ -32,39 +35,15 @@ DatabaseWriter::~DatabaseWriter() {
     }
 }
 
-std::vector<CatalogEntry> DatabaseWriter::userTables() {
+std::vector<CatalogEntry> DatabaseWriter::catalog() {
     if (!isOpen()) throw Error("The database \"" + path_.string() + "\" is closed");
-    TableWriter catalog(*store_, *maps_, "MSysObjects", kCatalogDefinitionPage);
-    const TableDefinition& t = catalog.definition();
-    const auto number = [&](const char* name) -> std::size_t {
-        const Column* c = t.column(name);
-        if (!c) throw Error(std::string("the system catalog has no usable column ") + name);
-        return c->number;
-    };
-    const std::size_t id = number("Id"), parent = number("ParentId"), type = number("Type"), flags = number("Flags");
-    std::vector<CatalogEntry> out;
-    catalog.forEachRow([&](RowLocation at, const RowValues& row) {
-        const auto value = [&](std::size_t column, std::size_t width) -> const std::uint8_t* {
-            return column < row.size() && row[column] && row[column]->size() >= width ? row[column]->data() : nullptr;
-        };
-        CatalogEntry e;
-        const std::uint8_t *vId = value(id, 4), *vType = value(type, 2), *vParent = value(parent, 4), *vFlags = value(flags, 4);
-        const auto name = catalog.textOf(row, "Name");
-        if (!vId || !vType || !name) return;
-        e.id = static_cast<std::int32_t>(le32(vId));
-        e.parentId = vParent ? static_cast<std::int32_t>(le32(vParent)) : 0;
-        e.name = *name;
-        e.type = static_cast<std::int16_t>(le16(vType));
-        e.flags = vFlags ? le32(vFlags) : 0;
-        e.location = at;
-        if (e.isUserTable()) out.push_back(std::move(e));
-    });
-    return out;
+    return Database::readCatalog(Database::catalogTable(pages_));
 }
 
 std::vector<std::string> DatabaseWriter::tableNames() {
     std::vector<std::string> names;
-    for (const auto& e : userTables()) names.push_back(e.name);
+    for (const auto& e : catalog())
+        if (e.isUserTable()) names.push_back(e.name);
     return names;
 }
 
@@ -76,12 +55,13 @@ TableWriter& DatabaseWriter::table(const std::string& name) {
         lastTable_ = open->second.get();
         return *lastTable_;
     }
-    const std::vector<CatalogEntry> tables = userTables();
+    std::vector<CatalogEntry> tables = catalog();
+    std::erase_if(tables, [](const CatalogEntry& e) { return !e.isUserTable(); });
     const CatalogEntry* e = findTable(tables, name);
     if (!e) throw Error("The database \"" + path_.string() + "\" has no table " + name);
     auto it = tables_.find(e->name);
     if (it == tables_.end()) {
-        auto t = std::make_unique<TableWriter>(*store_, *maps_, e->name, e->definitionPage());
+        auto t = std::make_unique<TableWriter>(*store_, pages_, *maps_, e->name, e->definitionPage());
         t->setCommitter([this] { commit(); });
         it = tables_.emplace(e->name, std::move(t)).first;
     }

@@ -28,6 +28,7 @@
 #include "jet/format/RowLocation.h"
 #include "jet/format/Catalog.h"
 #include "jet/file/File.h"
+#include "jet/read/Table.h"
 #include "jet/write/IndexTree.h"
 #include "jet/write/RowCodec.h"
 
@@ -47,27 +48,25 @@ using ColumnValues = std::vector<std::pair<std::string, std::string>>;
 
 class TableWriter {
 public:
-    TableWriter(write::PageStore& store, write::UsageMaps& maps, std::string name, std::uint32_t tdefPage);
+    TableWriter(write::PageStore& store, std::shared_ptr<PageSource> pages, write::UsageMaps& maps, std::string name,
+                std::uint32_t tdefPage);
 
     const std::string& name() const { return name_; }
     std::uint32_t rowCount() const { return def_.rowCount; }
     const TableDefinition& definition() const { return def_; }
 
+    // The table as the reader sees it, over the writer's pages: rows are
+    // found, scanned and read through it (one row cursor, one overflow rule).
+    const Table& rows() const { return rows_; }
+
     // Appends one row; returns where it went.
     RowLocation insertRow(const ColumnValues& values);
-    // The first live row (in page and slot order) whose text column equals
-    // `text` exactly; no case folding.
-    std::optional<RowLocation> findFirst(const std::string& column, const std::string& text);
     // Removes the row: slot marked deleted, its bytes given back to the page,
     // its entries removed from every index, the row count lowered.
     void deleteRow(RowLocation at);
 
-    // Every live row in page and slot order (for checks and tools).
-    void forEachRow(const std::function<void(RowLocation, const write::RowValues&)>& visit);
     // Leaf entries of real index `index` in order.
     void forEachIndexEntry(std::size_t index, const std::function<void(const write::IndexEntry&)>& visit);
-    // Text of a stored value of `column` (empty optional for NULL).
-    std::optional<std::string> textOf(const write::RowValues& row, const std::string& column) const;
 
     // Writes the definition fields and index pages held in memory into the
     // page cache (not yet to disk).
@@ -80,26 +79,28 @@ private:
     // values of a new row.
     void buildRow(const ColumnValues& values, std::uint32_t& autoNumber);
     // Fills scratch_.keys / hasKey with the key of the row in every index.
-    void indexKeys(const write::ValueView* row, std::size_t rowColumns);
+    void indexKeys(const StoredValue* row, std::size_t rowColumns);
     std::uint32_t pageWithRoom(std::size_t rowLength);
     // The part of an insert that changes pages.
     RowLocation placeRow(std::size_t rowLength, std::uint32_t autoNumber);
-    bool isTablePage(const std::uint8_t* page) const;
 
     write::PageStore& store_;
     write::UsageMaps& maps_;
     std::string name_;
     std::uint32_t tdefPage_;
     TableDefinition def_;
+    Table rows_;  // over the definition as read; its rows are the pages'
     std::optional<write::RowLayout> layout_;  // worked out at the first insert
     // Buffers an insert reuses from row to row instead of allocating anew.
     struct RowScratch {
         std::vector<Bytes> values;      // by column number
-        std::vector<write::ValueView> views;   // by column number, into values
+        std::vector<StoredValue> views;   // by column number, into values
         std::vector<Bytes> keys;        // by real index
         std::vector<std::uint8_t> hasKey, newKey;
         std::vector<std::pair<std::string, const Column*>> named;  // names of the last row's values
         std::vector<std::vector<const Column*>> indexColumns;      // by real index, then index column
+        std::vector<std::vector<ColumnType>> keyTypes;             // the same columns' types
+        std::vector<StoredValue> keyValues;                        // one index's key values
     } scratch_;
     write::IndexNodeCache nodes_;
     std::vector<write::IndexTree> trees_;
@@ -133,19 +134,16 @@ public:
 
 private:
     explicit DatabaseWriter(const std::filesystem::path& path);
-    std::vector<CatalogEntry> userTables();
+    std::vector<CatalogEntry> catalog();
 
     std::filesystem::path path_;
     std::unique_ptr<write::PageStore> store_;
+    std::shared_ptr<PageSource> pages_;  // store_ for the reader's code
     std::unique_ptr<write::UsageMaps> maps_;
     std::map<std::string, std::unique_ptr<TableWriter>> tables_;
     std::string lastName_;                 // the name table() was asked for last,
     TableWriter* lastTable_ = nullptr;     // and what it found
 };
-
-// The agreed entry points.
-RowLocation insertRow(TableWriter& table, const ColumnValues& values);
-void deleteRow(TableWriter& table, RowLocation at);
 
 // Executes one statement of the form
 //   INSERT INTO table (column, ...) VALUES ('text', ...)[;]

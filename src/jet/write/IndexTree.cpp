@@ -1,7 +1,6 @@
 #include "jet/write/IndexTree.h"
 
 #include "jet/Error.h"
-#include "jet/format/IndexKeyColumn.h"
 #include "jet/format/IndexPage.h"
 #include "jet/format/Text.h"
 
@@ -59,21 +58,6 @@ bool fits(IndexNode& n) {
 }
 
 }  // namespace
-
-Bytes longKey(std::int32_t v, bool ascending) {
-    Bytes k(kLongKeyColumnSize);
-    putLongKeyColumn(k.data(), static_cast<std::uint32_t>(v), ascending);
-    return k;
-}
-
-Bytes textKey(const std::string& utf8, bool ascending) {
-    if (!ascending) throw Error("Descending text indexes are not supported");
-    Bytes k{kKeyAscending};
-    appendBytes(k, generalTextSortKey(utf8));
-    return k;
-}
-
-Bytes nullKey(bool ascending) { return Bytes{nullKeyColumn(ascending)}; }
 
 // ---- node cache --------------------------------------------------------
 

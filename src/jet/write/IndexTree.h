@@ -125,10 +125,4 @@ inline int compareEntries(const Bytes& aKey, std::uint32_t aRow, const Bytes& bK
     return compareEntries(aKey.data(), aKey.size(), aRow, bKey.data(), bKey.size(), bRow);
 }
 
-// Index key bytes of one column value: 7F + value for ascending columns, 80 +
-// inverted value for descending ones; a NULL is the single byte 00 (FF).
-Bytes longKey(std::int32_t v, bool ascending = true);
-Bytes textKey(const std::string& utf8, bool ascending = true);
-Bytes nullKey(bool ascending = true);
-
 }  // namespace tolvane::jet::write

@@ -44,7 +44,7 @@ RowLayout rowLayout(const TableDefinition& t) {
 Bytes encodeRow(const TableDefinition& t, const RowValues& values) {
     if (values.size() != t.maxColumns) throw Error("Row has the wrong number of values");
     const RowLayout layout = rowLayout(t);
-    std::vector<ValueView> views(values.size());
+    std::vector<StoredValue> views(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
         if (values[i]) views[i] = {values[i]->data(), values[i]->size(), true};
     Bytes row(encodedRowLength(t, layout, views.data()));
@@ -52,7 +52,7 @@ Bytes encodeRow(const TableDefinition& t, const RowValues& values) {
     return row;
 }
 
-std::size_t encodedRowLength(const TableDefinition& t, const RowLayout& layout, const ValueView* values) {
+std::size_t encodedRowLength(const TableDefinition& t, const RowLayout& layout, const StoredValue* values) {
     std::size_t varBytes = 0;
     for (const Column* c : layout.byVarIndex)
         if (c && values[c->number].present) varBytes += values[c->number].size;
@@ -66,7 +66,7 @@ std::size_t encodedRowLength(const TableDefinition& t, const RowLayout& layout, 
     return length;
 }
 
-void writeRow(const TableDefinition& t, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length) {
+void writeRow(const TableDefinition& t, const RowLayout& layout, const StoredValue* values, std::uint8_t* out, std::size_t length) {
     const std::size_t columnCount = layout.columnCount;
     const std::size_t varCount = layout.byVarIndex.size();
     const std::size_t maskLength = (columnCount + 7) / 8;
@@ -80,7 +80,7 @@ void writeRow(const TableDefinition& t, const RowLayout& layout, const ValueView
     std::memset(mask, 0, maskLength);
     putLe16(out, static_cast<std::uint32_t>(columnCount));
     for (const auto& c : t.columns) {
-        const ValueView& v = values[c.number];
+        const StoredValue& v = values[c.number];
         if (c.isBoolean()) {
             if (v.present && v.size > 0 && v.data[0]) mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
             continue;

@@ -4,6 +4,7 @@
 // variable count and the null mask (1 = value present; for Yes/No columns the
 // bit is the value itself).
 #include "jet/format/RowLocation.h"
+#include "jet/format/StoredRow.h"
 #include "jet/format/TableDefinition.h"
 
 #include <optional>
@@ -16,14 +17,6 @@ using RowValues = std::vector<std::optional<Bytes>>;
 
 
 Bytes encodeRow(const TableDefinition& table, const RowValues& values);
-
-// A stored value seen in place (present = false for NULL), so that a row can
-// be encoded from buffers that are reused from row to row.
-struct ValueView {
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    bool present = false;
-};
 
 // What encoding a row needs to know of the table, worked out once.
 struct RowLayout {
@@ -39,8 +32,8 @@ RowLayout rowLayout(const TableDefinition& table);
 // bytes): the row's length, which raises the Errors (a value too long for
 // its column, a row too long for a page), and the writing of exactly that
 // many bytes at `out`, which cannot fail.
-std::size_t encodedRowLength(const TableDefinition& table, const RowLayout& layout, const ValueView* values);
-void writeRow(const TableDefinition& table, const RowLayout& layout, const ValueView* values, std::uint8_t* out, std::size_t length);
+std::size_t encodedRowLength(const TableDefinition& table, const RowLayout& layout, const StoredValue* values);
+void writeRow(const TableDefinition& table, const RowLayout& layout, const StoredValue* values, std::uint8_t* out, std::size_t length);
 // The stored values of a row, through the format layer's checked layout
 // (StoredRow); `where` names the row in errors.
 RowValues decodeRow(const TableDefinition& table, const std::uint8_t* row, std::size_t length, RowLocation where);

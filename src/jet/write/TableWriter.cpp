@@ -1,7 +1,7 @@
 #include "jet/Error.h"
 #include "jet/format/Catalog.h"
 #include "jet/format/DefinitionChain.h"
-#include "jet/format/IndexKeyColumn.h"
+#include "jet/format/IndexKey.h"
 #include "jet/format/Text.h"
 #include "jet/write/DataPageEdit.h"
 #include "jet/write/DatabaseWriter.h"
@@ -22,12 +22,14 @@ constexpr std::uint32_t kPagesPerInsertReserve = 32;
 
 // The definition through the format layer's chain reader; the writer also
 // needs every byte the stored length promises.
-Bytes readDefinition(PageStore& store, std::uint32_t tdefPage) {
+TableDefinition readDefinition(PageStore& store, std::uint32_t tdefPage) {
     DefinitionChain chain = readDefinitionChain(tdefPage, [&](std::uint32_t n) { return store.read(n); });
     if (chain.bytes.size() < chain.storedLength)
         throw Error("table definition at page " + std::to_string(tdefPage) + " is malformed: its length " +
                     std::to_string(chain.storedLength) + " runs past its pages");
-    return std::move(chain.bytes);
+    TableDefinition def = TableDefinition::parse(chain.bytes, tdefPage);
+    def.pages = std::move(chain.pages);
+    return def;
 }
 
 std::int64_t parseInteger(const std::string& text, const std::string& column) {
@@ -42,9 +44,10 @@ std::int64_t parseInteger(const std::string& text, const std::string& column) {
 
 }  // namespace
 
-TableWriter::TableWriter(PageStore& store, UsageMaps& maps, std::string name, std::uint32_t tdefPage)
-    : store_(store), maps_(maps), name_(std::move(name)), tdefPage_(tdefPage),
-      def_(TableDefinition::parse(readDefinition(store, tdefPage), tdefPage)), nodes_(store, tdefPage) {
+TableWriter::TableWriter(PageStore& store, std::shared_ptr<PageSource> pages, UsageMaps& maps, std::string name,
+                         std::uint32_t tdefPage)
+    : store_(store), maps_(maps), name_(std::move(name)), tdefPage_(tdefPage), def_(readDefinition(store, tdefPage)),
+      rows_(std::move(pages), name_, def_), nodes_(store, tdefPage) {
     for (const auto& ri : def_.indexData) {
         trees_.emplace_back(nodes_, maps_, ri.rootPage, ri.usageMap);
         for (const auto& ic : ri.columns)
@@ -53,11 +56,9 @@ TableWriter::TableWriter(PageStore& store, UsageMaps& maps, std::string name, st
     // New rows go to the newest page of the free-space map, as long as it
     // is one of this table's data pages.
     const std::vector<std::uint32_t> free = maps_.pages(def_.freeSpaceMap);
-    if (!free.empty() && isTablePage(store_.read(free.back())) && packedInSlotOrder(store_.read(free.back()), free.back()))
+    if (!free.empty() && rows_.isOwnDataPage(store_.read(free.back())) && packedInSlotOrder(store_.read(free.back()), free.back()))
         insertPage_ = free.back();
 }
-
-bool TableWriter::isTablePage(const std::uint8_t* page) const { return page[0] == 0x01 && le32(page + 4) == tdefPage_; }
 
 namespace {
 
@@ -68,7 +69,7 @@ const std::uint8_t kFalse = 0;
 void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber) {
     if (!layout_) layout_ = rowLayout(def_);
     RowScratch& s = scratch_;
-    s.views.assign(layout_->columnCount, ValueView{});
+    s.views.assign(layout_->columnCount, StoredValue{});
     if (s.values.size() < layout_->columnCount) s.values.resize(layout_->columnCount);
     for (std::size_t k = 0; k < values.size(); ++k) {
         const auto& [name, text] = values[k];
@@ -133,44 +134,45 @@ void TableWriter::buildRow(const ColumnValues& values, std::uint32_t& autoNumber
     }
 }
 
-void TableWriter::indexKeys(const ValueView* row, std::size_t rowColumns) {
+void TableWriter::indexKeys(const StoredValue* row, std::size_t rowColumns) {
     RowScratch& s = scratch_;
     if (s.indexColumns.size() != def_.indexData.size()) {
         s.indexColumns.clear();
+        s.keyTypes.clear();
         for (const auto& ri : def_.indexData) {
             s.indexColumns.emplace_back();
-            for (const auto& ic : ri.columns) s.indexColumns.back().push_back(def_.columnByNumber(ic.columnNumber));
+            s.keyTypes.emplace_back();
+            for (const auto& ic : ri.columns) {
+                s.indexColumns.back().push_back(def_.columnByNumber(ic.columnNumber));
+                s.keyTypes.back().push_back(s.indexColumns.back().back()->columnType());
+            }
         }
     }
     s.keys.resize(def_.indexData.size());
     s.hasKey.assign(def_.indexData.size(), 0);
     for (std::size_t i = 0; i < def_.indexData.size(); ++i) {
         const IndexData& ri = def_.indexData[i];
-        Bytes& key = s.keys[i];
-        key.clear();
-        bool allNull = true;
+        s.keyValues.resize(ri.columns.size());
         for (std::size_t j = 0; j < ri.columns.size(); ++j) {
-            const IndexColumn& ic = ri.columns[j];
-            const Column& c = *s.indexColumns[i][j];
-            const ValueView v = ic.columnNumber < rowColumns ? row[ic.columnNumber] : ValueView{};
-            if (!v.present) {
-                if (ri.flags & (index_flag::kRequired)) throw Error("Column " + c.name + " must have a value (index)");
-                key.push_back(nullKeyColumn(ic.ascending));
-                continue;
-            }
-            allNull = false;
-            if (c.columnType() == ColumnType::LongInteger) {
-                std::uint8_t part[kLongKeyColumnSize];
-                putLongKeyColumn(part, le32(v.data), ic.ascending);
-                key.insert(key.end(), part, part + kLongKeyColumnSize);
-            } else if (c.columnType() == ColumnType::Text) {
-                if (!ic.ascending) throw Error("Descending text indexes are not supported");
-                appendStoredTextKey(key, v.data, v.size);
-            } else {
-                throw Error("Indexes on column " + c.name + " cannot be maintained by this engine");
+            const std::uint16_t number = ri.columns[j].columnNumber;
+            s.keyValues[j] = number < rowColumns ? row[number] : StoredValue{};
+            if (!s.keyValues[j].present && ri.isRequired())
+                throw Error("Column " + s.indexColumns[i][j]->name + " must have a value (index)");
+        }
+        std::size_t without = 0;
+        switch (rowIndexKey(ri, s.keyTypes[i].data(), s.keyValues.data(), s.keys[i], &without)) {
+            case RowKey::Entry: s.hasKey[i] = 1; break;
+            case RowKey::NoEntry: break;
+            case RowKey::NoEncoding: {
+                const Column& c = *s.indexColumns[i][without];
+                if (c.columnType() != ColumnType::Text)
+                    throw Error("Indexes on column " + c.name + " cannot be maintained by this engine");
+                if (!ri.columns[without].ascending) throw Error("Descending text indexes are not supported");
+                Bytes ignored;
+                appendStoredTextKey(ignored, s.keyValues[without].data, s.keyValues[without].size);  // raises naming the text
+                throw Error("This engine cannot index a value of column " + c.name);
             }
         }
-        s.hasKey[i] = !(allNull && (ri.flags & index_flag::kIgnoreNulls));
     }
 }
 
@@ -234,86 +236,20 @@ RowLocation TableWriter::placeRow(std::size_t rowLength, std::uint32_t autoNumbe
     return {page, static_cast<std::uint16_t>(slot)};
 }
 
-void TableWriter::forEachRow(const std::function<void(RowLocation, const RowValues&)>& visit) {
-    for (std::uint32_t page : maps_.pages(def_.ownedPagesMap)) {
-        const std::uint8_t* p = store_.read(page);  // raises for a page past the end
-        if (!isTablePage(p)) {
-            // Long values and index pages of the table may be listed too;
-            // anything else means a scan would miss rows.
-            const bool longValues = p[0] == 0x01 && le32(p + 4) == data_page::kLongValueOwner;
-            const bool indexPage = (p[0] == 0x03 || p[0] == 0x04) && le32(p + 4) == tdefPage_;
-            if (longValues || indexPage) continue;
-            throw Error("page " + std::to_string(page) + " in the owned-pages map of table " + name_ + " is not one of its pages");
-        }
-        const std::size_t n = slotCount(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            p = store_.read(page);
-            const RowSpan s = rowSpan(p, page, i);
-            if (s.flags & data_page::kDeleted) continue;
-            if (s.flags & data_page::kOverflow) {
-                // Overflow pointer: the row lives elsewhere.
-                if (s.length < 4) throw Error("data page " + std::to_string(page) + " is malformed: row " + std::to_string(i) + " is a short overflow pointer");
-                const std::uint32_t target = le32(p + s.start);
-                const std::uint8_t* q = store_.read(target >> 8);
-                const RowSpan t = rowSpan(q, target >> 8, target & 0xFF);
-                visit({page, static_cast<std::uint16_t>(i)}, decodeRow(def_, q + t.start, t.length, {page, static_cast<std::uint16_t>(i)}));
-                continue;
-            }
-            visit({page, static_cast<std::uint16_t>(i)}, decodeRow(def_, p + s.start, s.length, {page, static_cast<std::uint16_t>(i)}));
-        }
-    }
-}
-
-void TableWriter::forEachIndexEntry(std::size_t index, const std::function<void(const IndexEntry&)>& visit) {
+void TableWriter::forEachIndexEntry(std::size_t index, const std::function<void(const write::IndexEntry&)>& visit) {
     if (index >= trees_.size()) throw Error("No such index");
     trees_[index].forEach(visit);
 }
 
-std::optional<std::string> TableWriter::textOf(const RowValues& row, const std::string& column) const {
-    const Column* c = def_.column(column);
-    if (!c) throw Error("Table " + name_ + " has no column " + column);
-    if (c->number >= row.size() || !row[c->number]) return std::nullopt;
-    const Bytes& v = *row[c->number];
-    if (c->columnType() == ColumnType::Text || c->columnType() == ColumnType::Memo) return decodeText(v.data(), v.size());
-    if (c->columnType() == ColumnType::LongInteger) return std::to_string(static_cast<std::int32_t>(le32(v.data())));
-    throw Error("Column " + column + " is not text");
-}
-
-std::optional<RowLocation> TableWriter::findFirst(const std::string& column, const std::string& text) {
-    const Column* c = def_.column(column);
-    if (!c) throw Error("Table " + name_ + " has no column " + column);
-    const Bytes stored = c->columnType() == ColumnType::Text ? encodeText(text, c->extraFlags & column_flag::kExtraCompressed) : Bytes{};
-    std::optional<RowLocation> found;
-    struct Stop {};
-    try {
-        forEachRow([&](RowLocation at, const RowValues& row) {
-            if (c->number >= row.size() || !row[c->number]) return;
-            const Bytes& v = *row[c->number];
-            // Two values in the plain compressed form (no mode switches) are
-            // equal exactly when their bytes are; any other form is decoded.
-            const auto plainCompressed = [](const Bytes& b) {
-                return b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE && std::find(b.begin() + 2, b.end(), 0) == b.end();
-            };
-            const bool equal = v == stored || (!(plainCompressed(v) && plainCompressed(stored)) && textOf(row, column) == text);
-            if (equal) {
-                found = at;
-                throw Stop{};
-            }
-        });
-    } catch (const Stop&) {
-    }
-    return found;
-}
-
 void TableWriter::deleteRow(RowLocation at) {
     store_.failIfAWriteFailed();
-    if (at.page >= store_.pageCount() || !isTablePage(store_.read(at.page)))
+    if (at.page >= store_.pageCount() || !rows_.isOwnDataPage(store_.read(at.page)))
         throw Error("Page " + std::to_string(at.page) + " holds no rows of table " + name_);
     const std::uint8_t* p = store_.read(at.page);
     const RowSpan s = rowSpan(p, at.page, at.row);
     if (s.flags & (data_page::kDeleted | data_page::kOverflow)) throw Error("That row of table " + name_ + " does not exist");
     const RowValues row = decodeRow(def_, p + s.start, s.length, at);
-    std::vector<ValueView> views(row.size());
+    std::vector<StoredValue> views(row.size());
     for (std::size_t i = 0; i < row.size(); ++i)
         if (row[i]) views[i] = {row[i]->data(), row[i]->size(), true};
     indexKeys(views.data(), views.size());
@@ -324,8 +260,8 @@ void TableWriter::deleteRow(RowLocation at) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!hasKey[i] || trees_[i].containsEntry(keys[i], pointer)) continue;
         // The key could not be rebuilt as stored: find the entry by its row.
-        std::optional<IndexEntry> entry;
-        trees_[i].forEach([&](const IndexEntry& e) {
+        std::optional<write::IndexEntry> entry;
+        trees_[i].forEach([&](const write::IndexEntry& e) {
             if (e.row == pointer) entry = e;
         });
         if (!entry)
@@ -368,8 +304,5 @@ void TableWriter::flush() {
     }
     changed_ = false;
 }
-
-RowLocation insertRow(TableWriter& table, const ColumnValues& values) { return table.insertRow(values); }
-void deleteRow(TableWriter& table, RowLocation at) { table.deleteRow(at); }
 
 }  // namespace tolvane::jet

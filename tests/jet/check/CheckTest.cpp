@@ -57,7 +57,7 @@ TEST(CheckOurFiles, TemplateAppendsAndDeletesPass) {
     {
         auto db = DatabaseWriter::open(path);
         auto& t = db->table("Hash");
-        for (long id : {1L, 2L, 1500L, 1501L, 2999L, 3000L}) t.deleteRow(*t.findFirst("SerialHash", testing::digestLike(id)));
+        for (long id : {1L, 2L, 1500L, 1501L, 2999L, 3000L}) t.deleteRow(*t.rows().findFirst("SerialHash", Value::text(testing::digestLike(id))));
         db->close();
     }
     EXPECT_EQ(joined(checkLines(path)), "");

@@ -38,12 +38,11 @@ struct WalkStats {
 void checkIndex(const Table& t, const Index& x, WalkStats& stats) {
     SCOPED_TRACE(t.name() + "." + x.name);
     const IndexData& d = t.definition().dataOf(x);
-    std::map<RowLocation, std::vector<Value>> rows;
+    std::map<RowLocation, std::optional<Bytes>> rows;  // the key each row should have, where it has an encoding
     RowCursor c = t.cursor();
     while (c.next()) {
-        std::vector<Value> values = c.values();
-        if (d.ignoresNulls() && allKeyColumnsNull(t, d, values)) continue;
-        rows.emplace(c.location(), std::move(values));
+        if (d.ignoresNulls() && allKeyColumnsNull(t, d, c.values())) continue;
+        rows.emplace(c.location(), encodeIndexKey(t.definition(), d, c.decoder()));
     }
 
     const std::vector<IndexEntry> entries = t.walkIndex(x.name).rest();
@@ -60,7 +59,7 @@ void checkIndex(const Table& t, const Index& x, WalkStats& stats) {
             EXPECT_TRUE(std::tie(p.key, p.row.page, p.row.row) < std::tie(e.key, e.row.page, e.row.row))
                 << "entry " << i << " is out of order";
         }
-        if (const auto key = encodeIndexKey(t.definition(), d, row->second)) {
+        if (const std::optional<Bytes>& key = row->second) {
             EXPECT_EQ(*key, e.key) << "entry " << i;
             ++stats.keysCompared;
         }

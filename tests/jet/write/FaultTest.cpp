@@ -107,13 +107,13 @@ const std::vector<Operation>& operations() {
         {"add", 600,
          [](DatabaseWriter& db, std::vector<std::string>& rows, const std::function<void()>&) {
              auto& t = db.table("Hash");
-             ASSERT_FALSE(t.findFirst("SerialHash", digest(5000)));
+             ASSERT_FALSE(t.rows().findFirst("SerialHash", Value::text(digest(5000))));
              insertRows(db, rows, 5000, 1);
          }},
         {"delete", 600,
          [](DatabaseWriter& db, std::vector<std::string>& rows, const std::function<void()>&) {
              auto& t = db.table("Hash");
-             const auto at = t.findFirst("SerialHash", digest(300));
+             const auto at = t.rows().findFirst("SerialHash", Value::text(digest(300)));
              ASSERT_TRUE(at);
              t.deleteRow(*at);
              rows.erase(std::find(rows.begin(), rows.end(), digest(300)));

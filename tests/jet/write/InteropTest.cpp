@@ -60,7 +60,7 @@ Rows removeIds(const std::string& path, const std::set<int>& ids, Rows rows) {
     auto& t = db->table("Hash");
     for (const auto& [id, text] : rows)
         if (ids.count(id)) {
-            const auto at = t.findFirst("SerialHash", text);
+            const auto at = t.rows().findFirst("SerialHash", Value::text(text));
             EXPECT_TRUE(at) << id;
             if (at) t.deleteRow(*at);
         }

@@ -14,6 +14,7 @@
 #include "jet/file/MemoryEnv.h"
 #include "jet/write/DatabaseCreator.h"
 #include "jet/format/DataPage.h"
+#include "jet/format/IndexKey.h"
 #include "jet/read/Database.h"
 #include "jet/write/DatabaseWriter.h"
 #include "jet/write/IndexTree.h"
@@ -71,7 +72,7 @@ std::string problems(const std::string& path, std::uint64_t rows, file::Env& env
             for (auto walk = t.walkIndex(index.name); walk.next(); ++entries) {
                 const auto it = idAt.find(walk.entry().row);
                 if (it == idAt.end()) return index.name + " names " + walk.entry().row.toString();
-                const write::Bytes key = write::longKey(it->second);
+                const write::Bytes key = longIntegerKey(it->second);
                 if (walk.entry().key != std::vector<std::uint8_t>(key.begin(), key.end()))
                     return index.name + ": wrong key for ID " + std::to_string(it->second);
                 if (entries && !(last < walk.entry().key)) return index.name + " out of order";
@@ -101,9 +102,8 @@ std::string checkVerdict(const std::string& path, file::Env& env) {
 std::string middleKey(TableWriter& t, std::uint64_t rows) {
     std::optional<std::string> key;
     std::uint64_t seen = 0;
-    t.forEachRow([&](RowLocation, const write::RowValues& row) {
-        if (++seen == rows / 2 + 1) key = t.textOf(row, "SerialHash");
-    });
+    for (RowCursor c = t.rows().cursor(); c.next();)
+        if (++seen == rows / 2 + 1) key = c.value(1).asText();
     if (!key) throw Error("no middle row");
     return *key;
 }
@@ -128,7 +128,7 @@ const std::vector<Operation>& operations() {
              auto db = DatabaseWriter::open(path, env);
              TableWriter& t = db->table("Hash");
              const std::string key(128, 'n');
-             if (t.findFirst("SerialHash", key)) throw Error("already exists");
+             if (t.rows().findFirst("SerialHash", Value::text(key))) throw Error("already exists");
              t.insertRow({{"SerialHash", key}});
              db->close();
          },
@@ -149,7 +149,7 @@ const std::vector<Operation>& operations() {
          [](const std::string& path, file::Env& env, std::uint64_t rows) {
              auto db = DatabaseWriter::open(path, env);
              TableWriter& t = db->table("Hash");
-             const auto at = t.findFirst("SerialHash", middleKey(t, rows));
+             const auto at = t.rows().findFirst("SerialHash", Value::text(middleKey(t, rows)));
              if (!at) throw Error("Serial key not found!");
              t.deleteRow(*at);
              db->close();

@@ -137,7 +137,7 @@ RunResult writeAndJudge(const std::string& path, const std::string& bytes, bool 
         for (long i = 1; i <= 10; ++i) t.insertRow({{"SerialHash", digestLike(100000 + i)}});
         if (existing) {
             t.deleteRow(*existing);
-        } else if (const auto at = t.findFirst("SerialHash", digestLike(100005))) {
+        } else if (const auto at = t.rows().findFirst("SerialHash", Value::text(digestLike(100005)))) {
             t.deleteRow(*at);
         }
         db->close();

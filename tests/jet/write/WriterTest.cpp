@@ -138,11 +138,11 @@ TEST(Insert, EarlyRowsAreFoundAndDeletedBeforeTheClose) {
         auto& t = db->table("Hash");
         for (long i = 1; i <= n; ++i) t.insertRow({{"SerialHash", digestLike(i)}});
         for (long i : {1L, 2L, 777L}) {
-            const auto at = t.findFirst("SerialHash", digestLike(i));
+            const auto at = t.rows().findFirst("SerialHash", Value::text(digestLike(i)));
             ASSERT_TRUE(at.has_value()) << i;
             t.deleteRow(*at);
         }
-        EXPECT_FALSE(t.findFirst("SerialHash", digestLike(777)).has_value());
+        EXPECT_FALSE(t.rows().findFirst("SerialHash", Value::text(digestLike(777))).has_value());
         db->close();
     }
     const Contents c = readBack(path);
@@ -167,11 +167,11 @@ TEST(Delete, RemovesRowsAtTheEndsAndInTheMiddle) {
         auto db = DatabaseWriter::open(path);
         auto& t = db->table("Hash");
         for (int id : gone) {
-            const auto at = t.findFirst("SerialHash", digestLike(id));
+            const auto at = t.rows().findFirst("SerialHash", Value::text(digestLike(id)));
             ASSERT_TRUE(at) << id;
             t.deleteRow(*at);
         }
-        EXPECT_FALSE(t.findFirst("SerialHash", digestLike(1)));
+        EXPECT_FALSE(t.rows().findFirst("SerialHash", Value::text(digestLike(1))));
         EXPECT_THROW(t.deleteRow({0, 0}), Error);
         db->close();
     }
@@ -195,7 +195,7 @@ TEST(Delete, EmptyingTheTableLeavesEmptyRoots) {
     auto& t = db->table("Hash");
     for (int i = 1; i <= 1500; ++i) t.insertRow({{"SerialHash", digestLike(i)}});
     std::vector<RowLocation> all;
-    t.forEachRow([&](RowLocation at, const write::RowValues&) { all.push_back(at); });
+    for (RowCursor c = t.rows().cursor(); c.next();) all.push_back(c.location());
     for (auto at : all) t.deleteRow(at);
     EXPECT_EQ(t.rowCount(), 0u);
     db->close();

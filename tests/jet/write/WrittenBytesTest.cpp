@@ -54,10 +54,10 @@ void deleteIds(const std::string& path, int first, int last) {
     auto db = DatabaseWriter::open(path);
     TableWriter& t = db->table("Hash");
     std::map<int, RowLocation> at;
-    t.forEachRow([&](RowLocation where, const write::RowValues& row) {
-        const int id = std::stoi(*t.textOf(row, "ID"));
-        if (id >= first && id <= last) at.emplace(id, where);
-    });
+    for (RowCursor c = t.rows().cursor(); c.next();) {
+        const int id = c.value(0).asInt32();
+        if (id >= first && id <= last) at.emplace(id, c.location());
+    }
     for (const auto& [id, where] : at) t.deleteRow(where);
     db->close();
 }
