@@ -115,7 +115,7 @@ void checkLogicalIndexes(const TableDefinition& def, const std::string& where, P
     }
 }
 
-void checkStoredLength(Pager& pager, const TableDefinition& def, const std::string& where, Problems& problems) {
+void checkStoredLength(PageSource& pager, const TableDefinition& def, const std::string& where, Problems& problems) {
     const DefinitionChain chain = readDefinitionChain(def.firstPage(), [&](uint32_t n) { return pager.page(n); });
     if (chain.bytes.size() < chain.storedLength) {
         problems.add(ProblemKind::Unreadable, where,
@@ -125,7 +125,7 @@ void checkStoredLength(Pager& pager, const TableDefinition& def, const std::stri
 
 }  // namespace
 
-void checkDefinitionRules(Pager& pager, const TableDefinition& def, const std::string& where, Problems& problems) {
+void checkDefinitionRules(PageSource& pager, const TableDefinition& def, const std::string& where, Problems& problems) {
     checkColumnNumbers(def, where, problems);
     checkFixedLengths(def, where, problems);
     checkFixedArea(def, where, problems);

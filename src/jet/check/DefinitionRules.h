@@ -9,13 +9,13 @@
 // index; a stored length its pages hold whole.
 #include <string>
 
-#include "jet/cache/Pager.h"
+#include "jet/cache/PageSource.h"
 #include "jet/check/Problems.h"
 #include "jet/read/TableDefinition.h"
 
 namespace tolvane::jet::check {
 
 // Adds a problem (for `where`, "table Hash") for each broken rule.
-void checkDefinitionRules(Pager& pager, const TableDefinition& def, const std::string& where, Problems& problems);
+void checkDefinitionRules(PageSource& pager, const TableDefinition& def, const std::string& where, Problems& problems);
 
 }  // namespace tolvane::jet::check
