@@ -102,8 +102,15 @@ std::string checkVerdict(const std::string& path, file::Env& env) {
 std::string middleKey(TableWriter& t, std::uint64_t rows) {
     std::optional<std::string> key;
     std::uint64_t seen = 0;
-    for (RowCursor c = t.rows().cursor(); c.next();)
-        if (++seen == rows / 2 + 1) key = c.value(1).asText();
+    std::size_t keyAt = 0;
+    while (keyAt < t.rows().columns().size() && t.rows().columns()[keyAt].name != "SerialHash") ++keyAt;
+    if (keyAt == t.rows().columns().size()) throw Error("Table Hash has no column SerialHash");
+    for (RowCursor c = t.rows().cursor(); c.next();) {
+        if (++seen != rows / 2 + 1) continue;
+        const Value v = c.value(keyAt);
+        if (v.kind() == Value::Kind::Text) key = v.asText();
+        else if (!v.isNull()) throw Error("Column SerialHash is not text");
+    }
     if (!key) throw Error("no middle row");
     return *key;
 }
