@@ -6,6 +6,7 @@
 #include <array>
 
 #include "keylist/CsvDelimiter.h"
+#include "keylist/FingerprintSet.h"
 #include "platform/Error.h"
 
 namespace tolvane::keylist {
@@ -25,6 +26,11 @@ bool breaksKeyList(char ch) {
 
 std::string quoted(char ch) { return std::string("\"") + ch + '"'; }
 
+// "1 character", "5 characters".
+std::string counted(long long n, const char* noun) {
+    return std::to_string(n) + ' ' + noun + (n == 1 ? "" : "s");
+}
+
 // alphabet^length, or `cap` when that is more.
 long long keySpace(std::size_t alphabet, int length, long long cap) {
     long long space = 1;
@@ -33,13 +39,6 @@ long long keySpace(std::size_t alphabet, int length, long long cap) {
     return std::min(space, cap);
 }
 
-std::uint64_t mix(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
 
 }  // namespace
 
@@ -64,80 +63,44 @@ void checkKeyRequest(const KeyFormat& format, long long count) {
     }
     const long long space = keySpace(alphabet.size(), format.keyLength(), kMaxGeneratedKeys + 1);
     if (space < count)
-        throw Error("Keys of " + std::to_string(format.keyLength()) + " characters over an alphabet of " +
-                    std::to_string(alphabet.size()) + " give only " + std::to_string(space) +
-                    " different keys, fewer than the " + std::to_string(count) + " asked for.");
+        throw Error("Keys of " + counted(format.keyLength(), "character") + " over an alphabet of " +
+                    std::to_string(alphabet.size()) + " give only " + counted(space, "different key") +
+                    ", fewer than the " + std::to_string(count) + " asked for.");
 }
 
 KeyGenerator::KeyGenerator(KeyFormat format, long long count, Avoid avoid)
     : format_(std::move(format)), count_(count), avoid_(std::move(avoid)) {
     checkKeyRequest(format_, count_);
+    // Rejection: bytes from the largest multiple of the alphabet's size up
+    // would make the first 256 % size characters more likely; they are drawn
+    // again. A table instead of a division per character.
     const unsigned size = static_cast<unsigned>(format_.alphabet.size());
-    acceptBelow_ = 256 - 256 % size;
+    const unsigned acceptBelow = 256 - 256 % size;
+    for (unsigned b = 0; b < 256; ++b) byteIndex_[b] = b < acceptBelow ? static_cast<unsigned char>(b % size) : kRejected;
 }
 
-unsigned char KeyGenerator::randomByte() {
-    if (poolUsed_ == pool_.size()) {
-        pool_.resize(kPoolBytes);
-        if (RAND_bytes(pool_.data(), static_cast<int>(pool_.size())) != 1)
-            throw Error("The system's secure random source gave no random bytes.");
-        poolUsed_ = 0;
-    }
-    return pool_[poolUsed_++];
+void KeyGenerator::refillPool() {
+    pool_.resize(kPoolBytes);
+    if (RAND_bytes(pool_.data(), static_cast<int>(pool_.size())) != 1)
+        throw Error("The system's secure random source gave no random bytes.");
+    poolUsed_ = 0;
 }
 
 unsigned char KeyGenerator::randomIndex() {
-    // Rejection: bytes from acceptBelow_ up would make the first 256 % size
-    // characters more likely; they are drawn again.
-    const auto size = static_cast<unsigned char>(format_.alphabet.size());
     for (;;) {
-        const unsigned char b = randomByte();
-        if (b < acceptBelow_) return static_cast<unsigned char>(b % size);
+        if (poolUsed_ == pool_.size()) refillPool();
+        const unsigned char index = byteIndex_[pool_[poolUsed_++]];
+        if (index != kRejected) return index;
     }
 }
 
-void KeyGenerator::growSeen() {
-    std::vector<std::uint64_t> old;
-    old.swap(seen_);
-    seen_.assign(std::max<std::size_t>(1024, old.size() * 2), 0);
-    const std::size_t mask = seen_.size() - 1;
-    for (const std::uint64_t fp : old) {
-        if (fp == 0) continue;
-        std::size_t i = mix(fp) & mask;
-        while (seen_[i] != 0) i = (i + 1) & mask;
-        seen_[i] = fp;
-    }
-}
-
-bool KeyGenerator::seenBefore(std::uint64_t fingerprint) {
-    if (fingerprint == 0) {
-        const bool was = seenZero_;
-        seenZero_ = true;
-        return was;
-    }
-    // At most half full, so probes stay short.
-    if ((seenCount_ + 1) * 2 > seen_.size()) growSeen();
-    const std::size_t mask = seen_.size() - 1;
-    std::size_t i = mix(fingerprint) & mask;
-    while (seen_[i] != 0) {
-        if (seen_[i] == fingerprint) return true;
-        i = (i + 1) & mask;
-    }
-    seen_[i] = fingerprint;
-    ++seenCount_;
-    return false;
-}
-
-void KeyGenerator::writeLines(const Sink& sink, const Progress& progress) {
-    // Room for every key at once, so the table never grows during the run.
-    std::size_t slots = 1024;
-    while (slots < static_cast<std::size_t>(count_) * 2) slots *= 2;
-    seen_.assign(slots, 0);
-    seenZero_ = false;
-    seenCount_ = 0;
+bool KeyGenerator::writeLines(const Sink& sink, const Progress& progress) {
+    // Room for every key at once, so the table seldom grows during the run.
+    FingerprintSet seen(static_cast<std::size_t>(count_));
 
     const std::size_t size = format_.alphabet.size();
-    const int length = format_.keyLength();
+    const auto length = static_cast<std::size_t>(format_.keyLength());
+    const auto groupLength = static_cast<std::size_t>(format_.groupLength);
     // Draws that repeat a key or hit an avoided one are made again. Where
     // the keys asked for fill the whole space (or what avoidance leaves of
     // it), collecting the last ones takes about count * ln(count) draws;
@@ -145,36 +108,51 @@ void KeyGenerator::writeLines(const Sink& sink, const Progress& progress) {
     // are left to find.
     const long long maxDraws = std::max<long long>(64 * count_, 1 << 20);
     long long draws = 0;
-    std::string key(static_cast<std::size_t>(length), '\0');
+    // Keys are drawn a batch at a time: the batch's slots of the seen set are
+    // asked for first, then the keys are taken in the order drawn.
+    constexpr std::size_t kBatch = 32;
+    std::string keys(kBatch * length, '\0');
+    std::array<std::uint64_t, kBatch> fingerprints;
     std::string block;
     block.reserve(kBlockBytes + format_.lineBytes());
     for (long long made = 0; made < count_;) {
-        if (++draws > maxDraws)
-            throw Error("Only " + std::to_string(made) + " different keys of this format were found that the "
-                        "registration file does not hold; " + std::to_string(count_) + " were asked for.");
-        std::uint64_t fingerprint = 0;
-        for (int i = 0; i < length; ++i) {
-            const unsigned char index = randomIndex();
-            key[static_cast<std::size_t>(i)] = format_.alphabet[index];
-            fingerprint = fingerprint * size + index;
+        for (std::size_t k = 0; k < kBatch; ++k) {
+            char* key = keys.data() + k * length;
+            std::uint64_t fingerprint = 0;
+            for (std::size_t i = 0; i < length; ++i) {
+                const unsigned char index = randomIndex();
+                key[i] = format_.alphabet[index];
+                fingerprint = fingerprint * size + index;
+            }
+            fingerprints[k] = fingerprint;
+            seen.prefetch(fingerprint);
         }
-        // An avoided key stays among those seen: drawn again, it is refused
-        // without being hashed again.
-        if (seenBefore(fingerprint)) continue;
-        if (avoid_ && avoid_(key)) continue;
-        ++made;
-        for (int g = 0; g < format_.groups; ++g) {
-            if (g > 0) block += '-';
-            block.append(key, static_cast<std::size_t>(g * format_.groupLength),
-                         static_cast<std::size_t>(format_.groupLength));
-        }
-        block += "\r\n";
-        if (block.size() >= kBlockBytes || made == count_) {
-            sink(block);
-            block.clear();
-            if (progress) progress(made);
+        for (std::size_t k = 0; k < kBatch && made < count_; ++k) {
+            if (++draws > maxDraws)
+                throw Error("Only " + counted(made, "different key") + " of this format " +
+                        (made == 1 ? "was" : "were") + " found that the registration file does not hold; " +
+                        std::to_string(count_) + (count_ == 1 ? " was" : " were") + " asked for.");
+            const std::string_view key(keys.data() + k * length, length);
+            // An avoided key stays among those seen: drawn again, it is
+            // refused without being hashed again.
+            if (!seen.insert(fingerprints[k])) continue;
+            if (avoid_ && avoid_(key)) continue;
+            ++made;
+            for (int g = 0; g < format_.groups; ++g) {
+                if (g > 0) block += '-';
+                block.append(key.substr(static_cast<std::size_t>(g) * groupLength, groupLength));
+            }
+            block += "\r\n";
+            if (block.size() >= kBlockBytes || made == count_) {
+                sink(block);
+                // Told while the block just handed on is still intact.
+                const bool goOn = !progress || progress(made);
+                block.clear();
+                if (!goOn) return false;
+            }
         }
     }
+    return true;
 }
 
 }  // namespace tolvane::keylist

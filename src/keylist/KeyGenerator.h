@@ -47,8 +47,8 @@ public:
     using Avoid = std::function<bool(std::string_view keyText)>;
     // Receives the text a block at a time.
     using Sink = std::function<void(std::string_view block)>;
-    // Told the number of keys written so far.
-    using Progress = std::function<void(long long keysDone)>;
+    // Told the number of keys written so far; false stops the run.
+    using Progress = std::function<bool(long long keysDone)>;
 
     // Checks the request (checkKeyRequest).
     KeyGenerator(KeyFormat format, long long count, Avoid avoid = {});
@@ -59,30 +59,29 @@ public:
     std::uint64_t textBytes() const { return static_cast<std::uint64_t>(count_) * format_.lineBytes(); }
 
     // Makes all the keys and hands their lines to `sink` in blocks of about
-    // 64 KiB, calling `progress` after each block. Throws tolvane::Error when
-    // the random source fails, or when `avoid` leaves too few keys to find.
-    void writeLines(const Sink& sink, const Progress& progress = {});
+    // 64 KiB, calling `progress` after each block (the block handed to `sink`
+    // stays valid until it returns). False when `progress`
+    // stopped it. Throws tolvane::Error when the random source fails, or when
+    // `avoid` leaves too few keys to find.
+    bool writeLines(const Sink& sink, const Progress& progress = {});
 
 private:
-    unsigned char randomByte();
+    void refillPool();
+    // A uniform index into the alphabet, from the pool of random bytes.
     unsigned char randomIndex();
-    bool seenBefore(std::uint64_t fingerprint);
-    void growSeen();
-
     KeyFormat format_;
     long long count_;
     Avoid avoid_;
-    unsigned acceptBelow_;  // the largest multiple of the alphabet's size <= 256
+    static constexpr unsigned char kRejected = 0xFF;  // no alphabet is that long
+    unsigned char byteIndex_[256];  // a random byte's alphabet index, or kRejected
     std::vector<unsigned char> pool_;
     std::size_t poolUsed_ = 0;
-    // The keys made so far, by fingerprint: the key as a number in base
-    // alphabet-size, taken modulo 2^64. Where every key fits in 64 bits this
-    // is the key itself; beyond that, two different keys share a fingerprint
-    // with a chance of 2^-64, which costs only one more draw, while the same
-    // key always has the same fingerprint: a batch never holds a key twice.
-    std::vector<std::uint64_t> seen_;  // open addressing; 0 marks a free slot
-    bool seenZero_ = false;            // fingerprint 0, which a slot cannot hold
-    std::size_t seenCount_ = 0;
+    // The keys made so far are kept by fingerprint (FingerprintSet): the
+    // key as a number in base alphabet-size, taken modulo 2^64. Where every
+    // key fits in 64 bits this is the key itself; beyond that, two different
+    // keys share a fingerprint with a chance of 2^-64, which costs only one
+    // more draw, while the same key always has the same fingerprint: a batch
+    // never holds a key twice.
 };
 
 }  // namespace tolvane::keylist

@@ -42,6 +42,10 @@ void* LargeBlock::allocate(std::size_t bytes, std::size_t& granted) {
     return mapAligned(granted);
 }
 
+void* LargeBlock::allocateZeroed(std::size_t bytes, std::size_t& granted) {
+    return allocate(bytes, granted);  // an anonymous mapping starts zero
+}
+
 void* LargeBlock::grow(void* p, std::size_t used, std::size_t bytes, std::size_t& granted) {
     if (bytes <= granted) return p;
     const std::size_t size = roundUp(bytes);
@@ -64,6 +68,13 @@ void LargeBlock::release(void* p, std::size_t granted) noexcept {
 
 void* LargeBlock::allocate(std::size_t bytes, std::size_t& granted) {
     void* p = std::malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    granted = bytes;
+    return p;
+}
+
+void* LargeBlock::allocateZeroed(std::size_t bytes, std::size_t& granted) {
+    void* p = std::calloc(1, bytes);
     if (!p) throw std::bad_alloc();
     granted = bytes;
     return p;

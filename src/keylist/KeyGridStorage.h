@@ -26,6 +26,8 @@ struct LargeBlock {
     static constexpr std::size_t kThreshold = std::size_t{1} << 20;  // smaller blocks stay with malloc
     // A block of at least `bytes`; `granted` receives its usable size.
     static void* allocate(std::size_t bytes, std::size_t& granted);
+    // The same, every byte zero: fresh pages, which nothing has to clear.
+    static void* allocateZeroed(std::size_t bytes, std::size_t& granted);
     // Grows `p` (of `granted` bytes) to at least `bytes`, keeping its first
     // `used` bytes; `granted` is updated. The block may move.
     static void* grow(void* p, std::size_t used, std::size_t bytes, std::size_t& granted);

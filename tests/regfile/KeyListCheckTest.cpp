@@ -72,7 +72,7 @@ TEST(KeyListCheck, GeneratedKeysAvoidTheFileWithTheIdTrimmed) {
     // Six of the eight keys of three characters over "AB", written as create writes them.
     writeRegFile(file, {"AAA", "AAB", "ABA", "ABB", "BAA", "BAB"}, "Pro");
     keylist::KeyGenerator generator({1, 3, "AB"}, 2, regfile::avoidEntriesOf(qpath(file), QStringLiteral(" Pro\t")));
-    const auto grid = keylist::generateKeyGrid(generator);
+    const auto grid = *keylist::generateKeyGrid(generator);
     EXPECT_EQ((std::set<QString>{grid.RowText(1), grid.RowText(2)}),
               (std::set<QString>{QStringLiteral("BBA"), QStringLiteral("BBB")}));
 

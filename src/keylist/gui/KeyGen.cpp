@@ -1,9 +1,9 @@
 #include "keylist/gui/KeyGen.h"
 
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -12,6 +12,9 @@
 #include "keylist/GeneratedKeys.h"
 #include "keylist/KeyGrid.h"
 #include "platform/Error.h"
+#include "platform/gui/ProgressWindow.h"
+#include "platform/gui/WindowBulkFront.h"
+#include "platform/gui/WindowFrame.h"
 
 TFKeyGen* FKeyGen = nullptr;
 
@@ -22,6 +25,14 @@ using tolvane::platform::showMessage;
 namespace {
 
 const QString kTitle = QStringLiteral("Generate keys");
+const QString kCaption = QStringLiteral("Generating keys...");
+const QString kCancelQuestion = QStringLiteral("Are you sure you want to stop generating keys?");
+
+QString replaceQuestion(int keys) {
+    return QStringLiteral("The grid holds %1 %2.\n\nReplace %3 with the new keys?")
+        .arg(QLocale(QLocale::English).toString(keys), keys == 1 ? QStringLiteral("key") : QStringLiteral("keys"),
+             keys == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+}
 
 QSpinBox* spinBox(QWidget* parent, const char* name, int maximum, int value) {
     auto* box = new QSpinBox(parent);
@@ -34,8 +45,7 @@ QSpinBox* spinBox(QWidget* parent, const char* name, int maximum, int value) {
 
 }  // namespace
 
-TFKeyGen::TFKeyGen(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+TFKeyGen::TFKeyGen(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FKeyGen"));
     setWindowTitle(kTitle);
 
@@ -80,16 +90,11 @@ TFKeyGen::TFKeyGen(QWidget* parent)
     form->addRow(new QLabel(QStringLiteral("Avoid keys of registration file"), this), fileRow);
     form->addRow(new QLabel(QStringLiteral("ID string (case-sensitive)"), this), idRow);
 
-    P1 = new QProgressBar(this);
-    P1->setObjectName(QStringLiteral("P1"));
-    P1->setTextVisible(false);
-    P1->setRange(0, 1);
-    P1->setValue(0);
     GGen = new QPushButton(QStringLiteral("Generate"), this);
     GGen->setObjectName(QStringLiteral("GGen"));
     GGen->setDefault(true);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(P1, 1);
+    bottom->addStretch(1);
     bottom->addWidget(GGen);
 
     auto* layout = new QVBoxLayout(this);
@@ -103,6 +108,12 @@ TFKeyGen::TFKeyGen(QWidget* parent)
     OpenDialog1.mode = tolvane::platform::FileDialog::Mode::Open;
     OpenDialog1.title = QStringLiteral("Open encrypted registration file");
     OpenDialog1.filter = QStringLiteral("All files (*.*)|*.*");
+
+    Progress = new tolvane::platform::ProgressWindow(this);
+    Progress->setObjectName(QStringLiteral("Progress"));
+
+    tolvane::platform::makeToolWindow(this);
+    tolvane::platform::keepCentredOnScreen(this);
 
     connect(GGen, &QPushButton::clicked, this, &TFKeyGen::GGenClick);
     connect(EAvoidFileButton, &QToolButton::clicked, this, &TFKeyGen::EAvoidFileButtonClick);
@@ -125,8 +136,8 @@ void TFKeyGen::EAvoidFileButtonClick() {
 
 void TFKeyGen::setRunning(bool running) {
     running_ = running;
-    for (QWidget* control : findChildren<QWidget*>())
-        if (control != P1) control->setEnabled(!running);
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != Progress) control->setEnabled(!running);
 }
 
 void TFKeyGen::reject() {
@@ -135,29 +146,34 @@ void TFKeyGen::reject() {
 
 void TFKeyGen::GGenClick() {
     if (running_) return;
+    tolvane::platform::WindowBulkFront front(*Progress);
     // Nothing may escape into the event loop: every failure is a message.
     try {
-        keylist::KeyGenerator::Avoid avoid;
-        const QString avoidFile = EAvoidFile->text();
-        if (!avoidFile.isEmpty()) {
-            if (!avoidanceSource) throw tolvane::Error("Registration files cannot be read here.");
-            avoid = avoidanceSource(avoidFile, EIDString->text());
-        }
-        keylist::KeyGenerator generator(format(), ECount->value(), std::move(avoid));
-        P1->setRange(0, ECount->value());
-        P1->setValue(0);
+        keylist::checkKeyRequest(format(), ECount->value());
+        const keylist::KeyGrid& shown = keylist::mainKeyGrid();
+        if (keylist::holdsKeys(shown) && !front.confirm(replaceQuestion(shown.RowCount() - 1), kTitle,
+                                                        tolvane::platform::MsgResult::No))
+            return;
+        std::optional<keylist::KeyGrid> made;
         {
             setRunning(true);
-            const auto stopped = qScopeGuard([this] {
+            front.begin({kCaption, kCancelQuestion, kTitle}, ECount->value());
+            const auto over = qScopeGuard([&] {
+                front.end();
                 setRunning(false);
-                P1->setValue(0);
             });
-            // The message loop runs after each block of keys, so the bar moves.
-            keylist::mainKeyGrid() = keylist::generateKeyGrid(generator, [this](long long done) {
-                P1->setValue(static_cast<int>(done));
-                QCoreApplication::processEvents();
-            });
+            // Reading a large file to avoid takes a while: the progress is up meanwhile.
+            keylist::KeyGenerator::Avoid avoid;
+            const QString avoidFile = EAvoidFile->text();
+            if (!avoidFile.isEmpty()) {
+                if (!avoidanceSource) throw tolvane::Error("Registration files cannot be read here.");
+                avoid = avoidanceSource(avoidFile, EIDString->text());
+            }
+            keylist::KeyGenerator generator(format(), ECount->value(), std::move(avoid));
+            made = keylist::generateKeyGrid(generator, [&](long long done) { return front.advance(done); });
         }
+        if (!made) return;  // stopped: the grid stays as it was
+        keylist::mainKeyGrid() = std::move(*made);
         accept();
     } catch (const std::exception& e) {
         showMessage(QString::fromUtf8(e.what()), kTitle, MsgIcon::Error);

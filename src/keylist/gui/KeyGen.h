@@ -1,13 +1,13 @@
 #pragma once
 // The key generator window: how many keys, their shape and alphabet, and
 // optionally a registration file whose entries the new keys must avoid.
-// "Generate" makes the batch (a progress bar follows it) and, when it
-// succeeds, puts it into the key grid and closes the window accepted; the
-// main window then shows the grid. A refusal or failure is a message box,
-// the window stays open and the grid is unchanged.
+// "Generate" asks first when the key grid holds keys, then makes the batch
+// under a progress window whose "x" stops it, and, when it succeeds, puts it
+// into the key grid and closes the window accepted; the main window then
+// shows the grid. A refusal, a failure or a stop leaves the window open and
+// the grid unchanged; refusals and failures are message boxes.
 #include <QDialog>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -15,6 +15,10 @@
 
 #include "keylist/KeyGenerator.h"
 #include "platform/Ui.h"
+
+namespace tolvane::platform {
+class ProgressWindow;
+}
 
 class TFKeyGen : public QDialog {
     Q_OBJECT
@@ -35,7 +39,7 @@ public:
     QLineEdit* EAvoidFile = nullptr;  // empty: avoid nothing
     QToolButton* EAvoidFileButton = nullptr;
     QLineEdit* EIDString = nullptr;  // trimmed, as create and append trim it
-    QProgressBar* P1 = nullptr;
+    tolvane::platform::ProgressWindow* Progress = nullptr;  // shown while a batch is made
     QPushButton* GGen = nullptr;     // "Generate"
 
     tolvane::platform::FileDialog OpenDialog1;

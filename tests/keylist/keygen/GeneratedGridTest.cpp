@@ -37,7 +37,7 @@ TEST(GeneratedGrid, EqualsTheImportOfItsExport) {
     TempDir dir;
     for (const auto& c : cases) {
         keylist::KeyGenerator generator(c.format, c.count);
-        const KeyGrid generated = keylist::generateKeyGrid(generator);
+        const KeyGrid generated = *keylist::generateKeyGrid(generator);
         EXPECT_EQ(generated.ColCount(), 1 + c.format.groups);
         EXPECT_EQ(generated.RowCount(), 1 + c.count);
 

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTimer>
 #include <set>
 
 #include "keylist/gui/KeyGen.h"
 #include "keylist/KeyGrid.h"
 #include "platform/Error.h"
+#include "platform/gui/ProgressWindow.h"
 #include "support/ScriptedUi.h"
 
 namespace tolvane::test {
@@ -22,7 +24,13 @@ std::set<QString> gridKeys() {
     return keys;
 }
 
-TEST(KeyGenWindow, StartsWithTheDefaultsAndFillsTheGridOnGenerate) {
+// Each test starts from the start-up grid, which holds no keys.
+class KeyGenWindow : public ::testing::Test {
+protected:
+    void SetUp() override { keylist::mainKeyGrid() = keylist::KeyGrid(); }
+};
+
+TEST_F(KeyGenWindow, StartsWithTheDefaultsAndFillsTheGridOnGenerate) {
     TFKeyGen w;
     EXPECT_EQ(w.ECount->minimum(), 1);
     EXPECT_EQ(w.ECount->maximum(), 10'000'000);
@@ -44,11 +52,11 @@ TEST(KeyGenWindow, StartsWithTheDefaultsAndFillsTheGridOnGenerate) {
     EXPECT_EQ(grid.RowCount(), 251);
     EXPECT_EQ(gridKeys().size(), 250u);
     EXPECT_EQ(grid.Cell(2, 250).size(), 5 + keylist::centringSuffix().size());
-    EXPECT_EQ(w.P1->value(), 0);  // the bar is back at the start
+    EXPECT_FALSE(w.Progress->isVisible());
     EXPECT_TRUE(w.GGen->isEnabled());
 }
 
-TEST(KeyGenWindow, RefusalsAreMessagesAndLeaveTheGridAlone) {
+TEST_F(KeyGenWindow, RefusalsAreMessagesAndLeaveTheGridAlone) {
     TFKeyGen w;
     w.ECount->setValue(20);
     w.GGen->click();
@@ -80,7 +88,7 @@ TEST(KeyGenWindow, RefusalsAreMessagesAndLeaveTheGridAlone) {
     }
 }
 
-TEST(KeyGenWindow, AvoidsTheChosenFileWithTheIdStringAsTyped) {
+TEST_F(KeyGenWindow, AvoidsTheChosenFileWithTheIdStringAsTyped) {
     TFKeyGen w;
     QString seenFile, seenId;
     w.avoidanceSource = [&](const QString& file, const QString& id) -> keylist::KeyGenerator::Avoid {
@@ -110,9 +118,65 @@ TEST(KeyGenWindow, AvoidsTheChosenFileWithTheIdStringAsTyped) {
         throw Error("File reading error! Not encrypted registration file?");
     };
     ScriptedUi ui;
+    ui.expectMessage(QStringLiteral("The grid holds 2 keys.\n\nReplace them with the new keys?"), kTitle,
+                     MsgIcon::Warning, MsgResult::Yes);
     ui.expectMessage(QStringLiteral("File reading error! Not encrypted registration file?"), kTitle, MsgIcon::Error);
     w.GGen->click();
     EXPECT_EQ(gridKeys(), (std::set<QString>{QStringLiteral("AB"), QStringLiteral("BA")}));
+}
+
+TEST_F(KeyGenWindow, AsksBeforeReplacingKeysInTheGrid) {
+    TFKeyGen w;
+    w.ECount->setValue(1);
+    w.GGen->click();
+    const std::set<QString> before = gridKeys();
+    ASSERT_EQ(before.size(), 1u);
+    w.ECount->setValue(5);
+    {
+        ScriptedUi ui;
+        ui.expectMessage(QStringLiteral("The grid holds 1 key.\n\nReplace it with the new keys?"), kTitle,
+                         MsgIcon::Warning, MsgResult::No);
+        QSignalSpy accepted(&w, &QDialog::accepted);
+        w.GGen->click();
+        EXPECT_EQ(accepted.count(), 0);
+        EXPECT_EQ(ui.calls()[0].message.defaultButton, MsgResult::No);
+    }
+    EXPECT_EQ(gridKeys(), before);
+    {
+        ScriptedUi ui;
+        ui.expectMessage(QStringLiteral("The grid holds 1 key.\n\nReplace it with the new keys?"), kTitle,
+                         MsgIcon::Warning, MsgResult::Yes);
+        w.GGen->click();
+    }
+    EXPECT_EQ(gridKeys().size(), 5u);
+}
+
+TEST_F(KeyGenWindow, XOnTheLabelledProgressStopsTheBatchAndKeepsTheGrid) {
+    TFKeyGen w;
+    w.ECount->setValue(3);
+    w.GGen->click();
+    const std::set<QString> before = gridKeys();
+    // Large enough to be under way when the question is answered.
+    w.ECount->setValue(5'000'000);
+    ScriptedUi ui;
+    ui.expectMessage(QStringLiteral("The grid holds 3 keys.\n\nReplace them with the new keys?"), kTitle,
+                     MsgIcon::Warning, MsgResult::Yes)
+        .then([&w] { QTimer::singleShot(0, w.Progress->Button1, [&w] { w.Progress->Button1->click(); }); });
+    ui.expectMessage(QStringLiteral("Are you sure you want to stop generating keys?"), kTitle, MsgIcon::Warning,
+                     MsgResult::Yes)
+        .then([&w] {
+            EXPECT_TRUE(w.Progress->isVisible());
+            EXPECT_EQ(w.Progress->LCaption->text(), QStringLiteral("Generating keys..."));
+            EXPECT_GT(w.Progress->P1->Position(), 0.0);
+            EXPECT_LT(w.Progress->P1->Position(), 5'000'000.0);
+            EXPECT_DOUBLE_EQ(w.Progress->P1->Max(), 5'000'000.0);
+        });
+    QSignalSpy accepted(&w, &QDialog::accepted);
+    w.GGen->click();
+    EXPECT_EQ(accepted.count(), 0);
+    EXPECT_FALSE(w.Progress->isVisible());
+    EXPECT_TRUE(w.GGen->isEnabled());
+    EXPECT_EQ(gridKeys(), before);
 }
 
 }  // namespace

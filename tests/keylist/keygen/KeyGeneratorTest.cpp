@@ -114,7 +114,7 @@ TEST(KeyGenerator, RefusesWhatCannotBeMade) {
         {{3, 5, "AB\xE9"}, 1, "only printable ASCII"},
         {{3, 5, "ABA"}, 1, "holds \"A\" twice"},
         {{1, 3, "AB"}, 9, "give only 8 different keys, fewer than the 9"},
-        {{1, 1, "A"}, 2, "give only 1 different keys"},
+        {{1, 1, "A"}, 2, "Keys of 1 character over an alphabet of 1 give only 1 different key, fewer"},
     };
     for (const auto& c : cases) {
         try {
@@ -151,7 +151,7 @@ TEST(KeyGenerator, ReportsProgressUpToTheCount) {
     std::vector<long long> reports;
     std::size_t bytes = 0;
     generator.writeLines([&](std::string_view block) { bytes += block.size(); },
-                         [&](long long done) { reports.push_back(done); });
+                         [&](long long done) { reports.push_back(done); return true; });
     ASSERT_GT(reports.size(), 1u);  // large batches report along the way
     EXPECT_EQ(reports.back(), 20'000);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
