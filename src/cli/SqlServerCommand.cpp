@@ -57,13 +57,17 @@ QString connectionString(const cli::Arguments& args) {
     return {};
 }
 
-// Prints the upload's progress on standard error, at most once a second's
-// worth of batches; never asks to stop.
-class CliUploadFront : public sqlserver::UploadFront {
+// The command line's front: warnings on standard error, no questions (the
+// upload asks none), no progress, never a stop but by a signal.
+class CliUploadFront : public platform::BulkFront {
 public:
-    void collationFoldsCase() override { std::fprintf(stderr, "%s\n", sqlserver::kFoldsCaseWarning.toStdString().c_str()); }
-    void started(std::int64_t) override {}
-    bool progress(std::int64_t) override { return true; }
+    bool confirm(const QString&, const QString&, platform::MsgResult) override { return true; }
+    void tell(const QString& text, const QString&, platform::MsgIcon) override {
+        std::fprintf(stderr, "%s\n", text.toStdString().c_str());
+    }
+    void begin(const platform::BulkRunTexts&, std::int64_t) override {}
+    bool advance(std::int64_t) override { return true; }
+    void end() override {}
 };
 
 int upload(const cli::Arguments& args, const sqlserver::UploadSettings& settings) {

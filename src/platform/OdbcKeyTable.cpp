@@ -184,7 +184,7 @@ std::size_t OdbcKeyTable::rowsPerInsert() const {
         // MariaDB's client library copies its packet once per marker: the
         // cost of a statement grows with the square of its markers.
         case SqlDialect::MySql: return 100;
-        case SqlDialect::PostgreSql: return 5000;
+        case SqlDialect::PostgreSql: return 2000;
         default: return 1000;
     }
 }

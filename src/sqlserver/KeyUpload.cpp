@@ -22,10 +22,10 @@ QString uploadValue(const keylist::KeyGrid& grid, int row, const KeyTableSetting
     return keyTableValue(grid.RowText(row), settings.idString, settings.hashed);
 }
 
-UploadResult uploadKeys(const keylist::KeyGrid& grid, const UploadSettings& settings, UploadFront& front) {
+UploadResult uploadKeys(const keylist::KeyGrid& grid, const UploadSettings& settings, platform::BulkFront& front) {
     const KeyTableSettings& s = settings.table;
     platform::OdbcKeyTable table(s.connectionString, s.table, s.field);
-    if (table.fieldFoldsCase()) front.collationFoldsCase();
+    if (table.fieldFoldsCase()) front.tell(kFoldsCaseWarning, kUploadTitle, platform::MsgIcon::Warning);
     const int width = table.fieldWidth();
 
     UploadResult result;
@@ -62,7 +62,12 @@ UploadResult uploadKeys(const keylist::KeyGrid& grid, const UploadSettings& sett
     // before its failure: what it received is then counted.
     const bool transactional = table.transactional();
     const long long before = transactional ? 0 : table.rowCount();
-    front.started(static_cast<std::int64_t>(values.size()));
+    front.begin({kUploadCaption, kUploadCancelQuestion, kUploadCancelTitle}, static_cast<std::int64_t>(values.size()));
+    // The progress goes away however the run ends.
+    struct End {
+        platform::BulkFront& front;
+        ~End() { front.end(); }
+    } end{front};
 
     std::int64_t pending = 0;
     try {
@@ -82,14 +87,14 @@ UploadResult uploadKeys(const keylist::KeyGrid& grid, const UploadSettings& sett
                 pending = 0;
                 sinceCommit.restart();
             }
-            if (!last && !front.progress(result.stored + pending)) {
+            if (!last && !front.advance(result.stored + pending)) {
                 table.commit();
                 result.stored += pending;
                 result.outcome = UploadOutcome::Cancelled;
                 return result;
             }
         }
-        front.progress(result.stored);
+        front.advance(result.stored);
     } catch (const Error& e) {
         table.rollback();
         result.outcome = UploadOutcome::Failed;

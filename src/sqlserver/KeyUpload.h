@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/BulkRun.h"
 #include "sqlserver/KeyTableOperation.h"
 
 namespace tolvane::keylist {
@@ -25,20 +26,6 @@ namespace tolvane::sqlserver {
 struct UploadSettings {
     KeyTableSettings table;
     bool skipExisting = false;
-};
-
-// What the front end (window or command line) is told while the rows go in.
-class UploadFront {
-public:
-    virtual ~UploadFront() = default;
-    // The field's collation folds case: values that differ only by case or
-    // accent count as one there. Told before any row goes in.
-    virtual void collationFoldsCase() {}
-    // `rows` values are to be stored (after skipping those already there).
-    virtual void started(std::int64_t rows) = 0;
-    // After each array of rows: how many are stored so far (committed or
-    // about to be). False asks to stop: what is stored is committed.
-    virtual bool progress(std::int64_t stored) = 0;
 };
 
 enum class UploadOutcome { Done, Cancelled, Failed };
@@ -56,14 +43,19 @@ QString uploadValue(const keylist::KeyGrid& grid, int row, const KeyTableSetting
 
 // Connection failures, a missing table or field and the like throw
 // tolvane::Error before anything is stored (MissingObjectError for a
-// missing table or field); errors once rows go in end in Failed.
-UploadResult uploadKeys(const keylist::KeyGrid& grid, const UploadSettings& settings, UploadFront& front);
+// missing table or field); errors once rows go in end in Failed. The front
+// is told the collation warning (kFoldsCaseWarning) before the rows go in,
+// then begin() over the rows to store, advance() after each array of rows
+// (false stops the run, keeping what is stored: it is committed), and end().
+// The final message (uploadMessage) is the caller's to show.
+UploadResult uploadKeys(const keylist::KeyGrid& grid, const UploadSettings& settings, platform::BulkFront& front);
 
 // The message that ends an upload: how many rows the table received.
 QString uploadMessage(const UploadResult& result);
 inline const QString kUploadTitle = QStringLiteral("Upload to SQL Server table");
 inline const QString kUploadCaption = QStringLiteral("Uploading keys to the table...");
 inline const QString kUploadCancelQuestion = QStringLiteral("Are you sure you want to cancel the upload?");
+inline const QString kUploadCancelTitle = kUploadTitle;
 inline const QString kFoldsCaseWarning = QStringLiteral(
     "The field's collation does not tell upper from lower case (or accents): keys that differ only so count as "
     "the same key in this table.");

@@ -116,7 +116,8 @@ TEST(MainWindow, MenuBarHasTheEntriesCaptionsShortcutsAndIcons) {
         {"MSSQLDB1", "MS SQL",
          {{"ExportSQL", "SQL query generator...", {}, false},
           {"N5", nullptr, {}, true},
-          {"MSModifycontent", "SQL Server table content...", {}, true}}},
+          {"MSModifycontent", "SQL Server table content...", {}, true},
+          {"MSUpload", "Upload to SQL Server table...", {}, false}}},
         {"About1", "Help",
          {{"Manual", "Help", QKeySequence(Qt::Key_F1), true},
           {"Videodemonstration1", "Instruction videos", {}, true},
@@ -152,7 +153,7 @@ TEST(MainWindow, MenuBarHasTheEntriesCaptionsShortcutsAndIcons) {
 
 TEST(MainWindow, ImportEnablesTheFourEntriesForGood) {
     TFGlavni w(test::refusingHost());
-    const QList<QAction*> four = {w.ExportCSV, w.ExportSQL, w.MGenerate, w.MAppend};
+    const QList<QAction*> four = {w.ExportCSV, w.ExportSQL, w.MGenerate, w.MAppend, w.MSUpload};
     for (QAction* a : four) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 
     test::TempDir dir;
@@ -192,7 +193,7 @@ TEST(MainWindow, ImportEnablesTheFourEntriesForGood) {
 TEST(MainWindow, GeneratedKeysFillTheViewAndEnableTheFourEntries) {
     started();
     TFGlavni w(test::refusingHost());
-    const QList<QAction*> four = {w.ExportCSV, w.ExportSQL, w.MGenerate, w.MAppend};
+    const QList<QAction*> four = {w.ExportCSV, w.ExportSQL, w.MGenerate, w.MAppend, w.MSUpload};
     // Closing the window unaccepted changes nothing.
     QTimer::singleShot(0, FKeyGen, [] { FKeyGen->reject(); });
     w.GenerateKeys1->trigger();

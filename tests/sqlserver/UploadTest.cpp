@@ -23,15 +23,25 @@ using tolvane::keylist::KeyGrid;
 namespace {
 
 // A front that keeps what it was told and can stop the run at a given call.
-struct RecordingFront : UploadFront {
-    void collationFoldsCase() override { foldsCase = true; }
-    void started(std::int64_t rows) override { toStore = rows; }
-    bool progress(std::int64_t stored) override {
+struct RecordingFront : tolvane::platform::BulkFront {
+    bool confirm(const QString&, const QString&, tolvane::platform::MsgResult) override {
+        ADD_FAILURE() << "the upload asks nothing";
+        return false;
+    }
+    void tell(const QString& text, const QString&, tolvane::platform::MsgIcon) override {
+        foldsCase = text == kFoldsCaseWarning;
+    }
+    void begin(const tolvane::platform::BulkRunTexts& texts, std::int64_t rows) override {
+        EXPECT_EQ(texts.caption, kUploadCaption);
+        toStore = rows;
+    }
+    bool advance(std::int64_t stored) override {
         ++calls;
         last = stored;
         return calls != stopAtCall;
     }
-    bool foldsCase = false;
+    void end() override { ended = true; }
+    bool foldsCase = false, ended = false;
     std::int64_t toStore = -1, last = -1;
     int calls = 0, stopAtCall = -1;
 };
@@ -181,6 +191,7 @@ TEST(SqliteUpload, ACancelKeepsTheRowsStoredSoFarAndSaysHowMany) {
     front.stopAtCall = 2;
     const UploadResult r = uploadKeys(gridOf(dir, lines), up, front);
     EXPECT_EQ(r.outcome, UploadOutcome::Cancelled);
+    EXPECT_TRUE(front.ended);
     EXPECT_GT(r.stored, 0);
     EXPECT_LT(r.stored, 5000);
     EXPECT_EQ(DirectDb(conn).column(QStringLiteral("SELECT COUNT(*) FROM Serials")), QStringList{QString::number(r.stored)});

@@ -27,6 +27,7 @@
 #include "regfile/gui/ERF.h"
 #include "regfile/gui/NewRegFile.h"
 #include "sqlserver/gui/MSSQLContent.h"
+#include "sqlserver/gui/UploadSQL.h"
 
 using tolvane::platform::MsgButtons;
 using tolvane::platform::MsgIcon;
@@ -53,6 +54,7 @@ constexpr EntryLook kEntryIcons[] = {
     {"SHA512filecalculator1", tolvane::app::IconKind::Checksum},
     {"ExportSQL", tolvane::app::IconKind::SqlScript},
     {"MSModifycontent", tolvane::app::IconKind::SqlEdit},
+    {"MSUpload", tolvane::app::IconKind::SqlScript},
     {"Manual", tolvane::app::IconKind::Help},
     {"Videodemonstration1", tolvane::app::IconKind::Video},
     {"About2", tolvane::app::IconKind::About},
@@ -169,6 +171,7 @@ void TFGlavni::buildMenu() {
     N5 = addSeparator(MSSQLDB1, "N5");
     MSModifycontent = addCommand(MSSQLDB1, "MSModifycontent", QStringLiteral("SQL Server table content..."),
                                  &TFGlavni::MSModifycontentClick);
+    MSUpload = addCommand(MSSQLDB1, "MSUpload", QStringLiteral("Upload to SQL Server table..."), &TFGlavni::MSUploadClick);
 
     About1 = bar->addMenu(QStringLiteral("Help"));
     About1->setObjectName(QStringLiteral("About1"));
@@ -185,7 +188,7 @@ void TFGlavni::buildMenu() {
     tolvane::platform::enableMenuBarKeys(bar);
 
     // Disabled until the first successful import.
-    for (QAction* a : {ExportCSV, MGenerate, MAppend, ExportSQL}) a->setEnabled(false);
+    for (QAction* a : {ExportCSV, MGenerate, MAppend, ExportSQL, MSUpload}) a->setEnabled(false);
 }
 
 // --- Commands ---------------------------------------------------------------
@@ -222,6 +225,7 @@ void TFGlavni::GenerateKeys1Click(QObject*) {
 void TFGlavni::enableGridCommands() {
     ExportCSV->setEnabled(true);
     ExportSQL->setEnabled(true);
+    MSUpload->setEnabled(true);
     MGenerate->setEnabled(true);
     MAppend->setEnabled(true);
 }
@@ -255,6 +259,11 @@ void TFGlavni::Modifycontent1Click(QObject*) {
 void TFGlavni::SHA512filecalculator1Click(QObject*) { FChecksum->exec(); }
 
 void TFGlavni::MSModifycontentClick(QObject*) { FMSSQLContent->exec(); }
+
+void TFGlavni::MSUploadClick(QObject*) {
+    if (!FUploadSQL) FUploadSQL = new TFUploadSQL(this);
+    FUploadSQL->exec();
+}
 
 void TFGlavni::ManualClick(QObject*) { ui().shellOpen(tolvane::app::helpFileTarget()); }
 

@@ -48,6 +48,7 @@ public:
     QAction* ExportSQL = nullptr;
     QAction* N5 = nullptr;
     QAction* MSModifycontent = nullptr;
+    QAction* MSUpload = nullptr;
     QMenu* About1 = nullptr;
     QAction* Manual = nullptr;
     QAction* Videodemonstration1 = nullptr;
@@ -74,6 +75,7 @@ public:
     void SHA512filecalculator1Click(QObject* sender);
     void ExportSQLClick(QObject* sender);
     void MSModifycontentClick(QObject* sender);
+    void MSUploadClick(QObject* sender);
     void ManualClick(QObject* sender);
     void Videodemonstration1Click(QObject* sender);
     void GetVersionClick(QObject* sender);

@@ -9,6 +9,7 @@
 #include "platform/OdbcConnectionString.h"
 #include "platform/Ui.h"
 #include "sqlserver/KeyTableOperation.h"
+#include "sqlserver/gui/OffUiThread.h"
 
 TFMSSQLContent* FMSSQLContent = nullptr;
 
@@ -155,9 +156,19 @@ void TFMSSQLContent::runKeyOperation(Operation op) {
     settings.idString = EPersonalKey->text();
     sqlserver::KeyMessage message;
     try {
+        // The server may take its time (up to the session's time-outs): the
+        // window stays painted meanwhile and takes no input.
         const WaitCursor wait;
-        const auto outcome = op == Operation::Add ? sqlserver::addKey(settings, answer.text)
-                                                  : sqlserver::deleteKey(settings, answer.text);
+        setEnabled(false);
+        struct Enable {
+            QWidget* w;
+            ~Enable() { w->setEnabled(true); }
+        } enable{this};
+        sqlserver::KeyOutcome outcome{};
+        sqlserver::runOffUiThread([&] {
+            outcome = op == Operation::Add ? sqlserver::addKey(settings, answer.text)
+                                           : sqlserver::deleteKey(settings, answer.text);
+        });
         message = sqlserver::messageFor(outcome);
     } catch (const Error& e) {
         // The layers below scrub driver texts already; this keeps any other
