@@ -264,7 +264,7 @@ TEST(RegfileConcurrency, AWriterMeetingAHeldFileWaitsThenRefusesAndChangesNothin
         EXPECT_NE(readFile(errors).find(refusal), std::string::npos) << readFile(errors);
     }
     EXPECT_TRUE(readFile(reg) == before) << "the refused writers changed the file";
-    EXPECT_FALSE(std::filesystem::exists(jet::file::RollbackJournal::pathFor(reg)));
+    EXPECT_FALSE(std::filesystem::exists(jet::file::journalPathFor(reg)));
     holder.reset();
     EXPECT_EQ(consistentDigests(reg).size(), 10u);
 }
