@@ -43,6 +43,7 @@ public:
     NewRegFile& operator=(const NewRegFile&) = delete;
 
     const std::filesystem::path& target() const { return target_; }
+    const std::filesystem::path& staging() const { return staging_; }
     bool replaces() const { return old_ != nullptr; }
     bool placed() const { return placed_; }
 

@@ -171,8 +171,9 @@ RecoveryResult restore(Env& env, const std::filesystem::path& path, File& db, st
 }  // namespace
 
 std::string RecoveryResult::message(const std::filesystem::path& database) const {
-    const std::string db = "\"" + database.string() + "\"";
-    const std::string journal = "\"" + journalPathFor(database).string() + "\"";
+    std::string db = "\"", journal = "\"";
+    db.append(database.string()).push_back('"');
+    journal.append(journalPathFor(database).string()).push_back('"');
     switch (found) {
         case Found::NoJournal:
         case Found::LiveWriter:

@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace tolvane;
 using namespace tolvane::jet::file;
@@ -275,12 +277,15 @@ TEST(RollbackJournal, AFolderOrFifoNamedLikeTheJournalIsRefusedAtOnce) {
     Env& env = Env::system();
     std::filesystem::create_directory(journalPathFor(db));
     EXPECT_EQ(recoverHotJournal(env, db, kPage).found, Found::NotAFile);
+    EXPECT_EQ(test::readFile(db), kBefore);
+#ifndef _WIN32
     std::filesystem::remove(journalPathFor(db));
     ASSERT_EQ(::mkfifo(journalPathFor(db).c_str(), 0600), 0);
     // Would hang on a FIFO that nobody writes, if it were opened as a file.
     const RecoveryResult r = recoverHotJournal(env, db, kPage);
     EXPECT_EQ(r.found, Found::NotAFile) << r.message(db);
     EXPECT_EQ(test::readFile(db), kBefore);
+#endif
 }
 
 TEST(RollbackJournal, ANameAtTheSystemsLimitHasAJournalNameWithinIt) {
@@ -292,11 +297,13 @@ TEST(RollbackJournal, ANameAtTheSystemsLimitHasAJournalNameWithinIt) {
         EXPECT_LE(journal.filename().native().size(), 255u);
         EXPECT_EQ(journal.parent_path(), db.parent_path());
         EXPECT_EQ(journal, journalPathFor(db));
+#ifndef _WIN32  // paths this long pass Windows' MAX_PATH
         test::writeFile(db, kBefore);
         ASSERT_EQ(commitChange(Env::system(), db, 4), 0);  // a journal there, hot
         bool rolledBack = false;
         EXPECT_EQ(recovered(Env::system(), db, rolledBack), kBefore);
         EXPECT_TRUE(rolledBack);
+#endif
     }
     EXPECT_NE(journalPathFor(dir / std::string(250, 'a')), journalPathFor(dir / (std::string(249, 'a') + "b")));
 }
