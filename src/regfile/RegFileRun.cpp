@@ -8,32 +8,38 @@
 #include "regfile/Messages.h"
 #include "regfile/RegFileWriter.h"
 #include "regfile/StoreConnection.h"
-#include "regfile/TemplateFile.h"
+#include "regfile/EnginePath.h"
+#include "regfile/NewRegFile.h"
 #include "regfile/WriteAccess.h"
 
-#include <unistd.h>
+#include <filesystem>
+#include <memory>
 
 namespace tolvane::regfile {
 namespace {
 
 using platform::MsgIcon;
 
-// Create's checks; false when the run must not start.
-bool checkCreate(const QString& path, QStringView idString, RunFront& front) {
+// Create's checks; null when the run must not start. The old file is never
+// removed: it is held under its writer lock from here on and replaced in
+// one step by the new file's first commit (NewRegFile), so declining the ID
+// string question, or any failure before that commit, leaves it whole.
+std::unique_ptr<NewRegFile> checkCreate(const QString& path, QStringView idString, RunFront& front) {
     if (path.size() < 3) {
         front.refused(text::kChooseFileName, text::kErrorTitle, MsgIcon::Error);
-        return false;
+        return nullptr;
     }
-    // The old file goes only once the run really starts: declining the ID
-    // string question below must leave it where it is.
     const bool exists = platform::pathKind(path) != platform::PathKind::Missing;
-    if (exists && !front.confirmOverwrite(path)) return false;
-    if (trimmedIdString(idString).isEmpty() && !front.confirmEmptyIdString()) return false;
-    if (exists && ::unlink(platform::nativePath(path).constData()) != 0) {
+    if (exists && !front.confirmOverwrite(path)) return nullptr;
+    if (trimmedIdString(idString).isEmpty() && !front.confirmEmptyIdString()) return nullptr;
+    try {
+        return std::make_unique<NewRegFile>(std::filesystem::path(enginePath(path)));
+    } catch (const OldFileBusy&) {
         front.refused(text::kCannotRewrite, text::kErrorTitle, MsgIcon::Error);
-        return false;
+    } catch (const std::exception& e) {
+        front.refused(QString::fromUtf8(e.what()), text::kErrorTitle, MsgIcon::Error);
     }
-    return true;
+    return nullptr;
 }
 
 bool checkAppend(const QString& path, RunFront& front) {
@@ -55,18 +61,21 @@ const RunTexts& runTexts(RunMode mode) {
 RunOutcome runRegFile(RunMode mode, const keylist::KeyGrid& grid, const QString& path, QStringView idString,
                       StoreConnection& connection, StoreCommand& command, RunFront& front,
                       EntryDigestSet* skipKnown) {
-    const bool passed = mode == RunMode::Create ? checkCreate(path, idString, front) : checkAppend(path, front);
-    if (!passed) return RunOutcome::Refused;
+    std::unique_ptr<NewRegFile> newFile;
+    if (mode == RunMode::Create) {
+        newFile = checkCreate(path, idString, front);
+        if (!newFile) return RunOutcome::Refused;
+    } else if (!checkAppend(path, front)) {
+        return RunOutcome::Refused;
+    }
 
     front.started(mode, grid.RowCount() - 1);
     RunOutcome outcome = RunOutcome::Failed;
     std::int64_t skipped = 0;
     try {
-        if (mode == RunMode::Create) {
-            connection.close();
-            writeTemplate(path);
-        }
+        if (mode == RunMode::Create) connection.close();
         connection.setConnectionString(ConnectionString::forFile(path));
+        if (newFile) connection.openNew(std::move(newFile));  // the template, in place at the first commit
         front.writing();
         RegFileWriter writer(command, trimmedIdString(idString));
         if (skipKnown) writer.skipKnown(*skipKnown);

@@ -8,12 +8,16 @@
 //
 // Create: a file field of fewer than 3 characters is refused; an existing
 // file is replaced only when the front end confirms; an empty trimmed ID
-// string needs the front end's confirmation; only then does the old file go
-// (declining a question leaves it). Append: the file must open for reading
-// and writing. Then both: started(), the guarded section (create: close the
-// connection, write the template), the connection string, writing(), the
-// row loop with afterRow() after every row, and the ending: the connection
-// closed, then finished().
+// string needs the front end's confirmation; then the old file is taken
+// under its writer lock (refused with "Cannot rewrite a file! Still in
+// use?" when another writer holds it). It is never removed: the new file,
+// written beside it, replaces it in one step at its first commit, so a
+// declined question or a failure before that commit leaves it whole, and a
+// failure before it leaves no new file. Append: the file must open for
+// reading and writing. Then both: started(), the guarded section (create:
+// close the connection, the connection string, the template), writing(),
+// the row loop with afterRow() after every row, and the ending: the
+// connection closed, then finished().
 #include <QString>
 #include <QStringView>
 #include <cstdint>

@@ -22,9 +22,10 @@ constexpr std::string_view kInsertTail = "');";
 // less time end to end).
 constexpr int kRowsPerBlock = 256;
 
-// A long run commits at least once a second of work, so that a crash or a
-// failed write loses at most the rows of the last second; a stop (cancel)
-// commits at once.
+// A long run commits after its first block of rows and then at least once a
+// second of work, so that a crash or a failed write loses at most the rows
+// of the last second (a new file is in place from its first commit on); a
+// stop (cancel) commits at once.
 constexpr auto kCommitEvery = std::chrono::seconds(1);
 
 }  // namespace
@@ -63,7 +64,7 @@ bool RegFileWriter::writeRows(const keylist::KeyGrid& grid, const AfterRow& afte
     constexpr std::size_t kHex = digest::kSha512HexLength;
     digests_.resize(kRowsPerBlock * kHex);
     char* digestOut = statement_.data() + kInsertHead.size();
-    lastCommit_ = std::chrono::steady_clock::now();
+    lastCommit_ = std::chrono::steady_clock::now() - kCommitEvery;  // the first block is committed at once
     for (int first = 1; first < rows; first += kRowsPerBlock) {
         const int end = std::min(rows, first + kRowsPerBlock);
         for (int row = first; row < end; ++row) {
@@ -91,8 +92,7 @@ bool RegFileWriter::writeRows(const keylist::KeyGrid& grid, const AfterRow& afte
 }
 
 void RegFileWriter::commit() {
-    StoreConnection& connection = command_.connection();
-    if (connection.connected()) connection.database().commit();
+    command_.connection().commit();
     lastCommit_ = std::chrono::steady_clock::now();
 }
 

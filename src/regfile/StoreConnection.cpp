@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "jet/write/DatabaseWriter.h"
 #include "regfile/EnginePath.h"
+#include "regfile/NewRegFile.h"
 
 namespace tolvane::regfile {
 
@@ -28,11 +29,29 @@ void StoreConnection::open() {
     database_ = jet::DatabaseWriter::open(std::filesystem::path(enginePath(connection_.dataSource())));
 }
 
-void StoreConnection::close() {
+void StoreConnection::openNew(std::unique_ptr<NewRegFile> file) {
+    if (connected()) throw Error("Operation is not allowed when the object is open.");
+    database_ = file->writeTemplate();
+    newFile_ = std::move(file);
+}
+
+void StoreConnection::commit() {
     if (!database_) return;
-    // Drop the object whatever close() says, so the connection never stays
-    // half open after a failed write.
+    database_->commit();
+    if (newFile_ && !newFile_->placed()) newFile_->place(*database_);
+}
+
+void StoreConnection::close() {
+    // Drop the objects whatever close() says, so the connection never stays
+    // half open after a failed write; a new file not yet in place goes
+    // after its writer (declared first: destroyed last).
+    auto newFile = std::move(newFile_);
+    if (!database_) return;
     auto database = std::move(database_);
+    if (newFile && !newFile->placed()) {
+        database->commit();
+        newFile->place(*database);
+    }
     database->close();
 }
 

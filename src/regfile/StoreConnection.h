@@ -15,6 +15,8 @@ class DatabaseWriter;
 
 namespace tolvane::regfile {
 
+class NewRegFile;
+
 // How others may use the file while it is connected. The store only ever asks
 // for DenyNone: the user's own software may read or change the file meanwhile.
 enum class ShareMode { DenyNone };
@@ -37,6 +39,12 @@ public:
     bool connected() const { return database_ != nullptr; }
     // Opens the file named by the connection string for reading and writing.
     void open();
+    // Create: opens `file`'s template instead, which takes the name of the
+    // file named by the connection string at its first commit (commit(),
+    // or close()). Allowed only while closed.
+    void openNew(std::unique_ptr<NewRegFile> file);
+    // Commits what was written so far (a new file then takes its name).
+    void commit();
     // Ends the connection; the file is complete once this returns. Closing a
     // closed connection does nothing. The connection counts as closed even
     // when finishing the file fails (the error is raised all the same).
@@ -48,6 +56,7 @@ public:
 private:
     ConnectionString connection_;
     std::unique_ptr<jet::DatabaseWriter> database_;
+    std::unique_ptr<NewRegFile> newFile_;  // create: not yet in place while !newFile_->placed()
 };
 
 class StoreCommand {

@@ -5,6 +5,9 @@
 #include "regfile/Messages.h"
 #include "support/TestPaths.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace tolvane::test {
 namespace {
 
@@ -57,6 +60,21 @@ TEST_F(RegfileCliTest, CreateRefusesAnExistingFileWithoutForce) {
     r = cli("create " + q(keys) + " " + q(reg) + " --force");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(cli("count " + q(reg)).out, "3\n");
+}
+
+TEST_F(RegfileCliTest, CreateForceReplacesTheFileALinkNamesAndLeavesNothingBeside) {
+    const auto real = dir / "real.mdb", link = dir / "link.mdb";
+    writeFile(real, "precious");
+    std::filesystem::create_symlink(real, link);
+    const auto r = cli("create " + q(keys) + " " + q(link) + " --force");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(cli("count " + q(real)).out, "3\n");
+    // No staging file or journal stays beside it.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"keys.csv", "link.mdb", "real.mdb"}));
 }
 
 TEST_F(RegfileCliTest, AddDeleteFindWithExitCodes) {

@@ -1,8 +1,10 @@
 // tolvane-cli killed part-way through an append, two appends at once, an
-// append racing adds, and a writer refused by one that holds the file: every
-// batch reported written is in the file, a refused one left nothing, and a
-// killed one left exactly the rows of its last commit, as the consistency
-// check, our reader, mdbtools and mdb-reader all see.
+// append racing adds, a create --force racing an append, a writer refused by
+// one that holds the file, a reader stalled on its output, and a journal
+// beside the wrong file: every batch reported written is in the file, a
+// refused one left nothing, and a killed one left exactly the rows of its
+// last commit, as the consistency check, our reader, mdbtools and mdb-reader
+// all see.
 #include <gtest/gtest.h>
 
 #include "RegFileTestSupport.h"
@@ -79,6 +81,31 @@ pid_t startCli(const std::vector<std::string>& args, const std::filesystem::path
         execv(cli.c_str(), argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+// As startCli, with standard output into a pipe that nobody reads: the
+// program stalls once the pipe is full.
+pid_t startCliIntoStalledPipe(const std::vector<std::string>& args, int& readEnd) {
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        const std::string cli = cliPath();
+        argv.push_back(const_cast<char*>(cli.c_str()));
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(fds[1], 1);
+        dup2(null, 2);
+        ::close(fds[0]);
+        execv(cli.c_str(), argv.data());
+        _exit(127);
+    }
+    ::close(fds[1]);
+    readEnd = fds[0];
     return pid;
 }
 
@@ -264,9 +291,98 @@ TEST(RegfileConcurrency, AWriterMeetingAHeldFileWaitsThenRefusesAndChangesNothin
         EXPECT_NE(readFile(errors).find(refusal), std::string::npos) << readFile(errors);
     }
     EXPECT_TRUE(readFile(reg) == before) << "the refused writers changed the file";
-    EXPECT_FALSE(std::filesystem::exists(jet::file::RollbackJournal::pathFor(reg)));
+    EXPECT_FALSE(std::filesystem::exists(jet::file::journalPathFor(reg)));
     holder.reset();
     EXPECT_EQ(consistentDigests(reg).size(), 10u);
+}
+
+TEST(RegfileConcurrency, ACreateForceRacingAnAppendTakesTurnsAndDamagesNeither) {
+    TempDir dir;
+    const auto reg = dir / "reg.mdb";
+    const auto base = writeKeys(dir / "base.txt", "N", 1000);
+    const auto batch = writeKeys(dir / "batch.txt", "B", 150000);
+    const auto fresh = writeKeys(dir / "fresh.txt", "F", 10);
+    for (const int delayMs : {0, 150, 400}) {
+        SCOPED_TRACE("create --force after " + std::to_string(delayMs) + " ms");
+        std::filesystem::remove(reg);
+        ASSERT_TRUE(createFile(dir / "base.txt", reg));
+        const pid_t append = startCli({"append", (dir / "batch.txt").string(), reg.string(), "--id", "Pro"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const int created = exitStatus(startCli({"create", (dir / "fresh.txt").string(), reg.string(), "--id", "Pro", "--force"}));
+        const int appended = exitStatus(append);
+        const auto now = consistentDigests(reg);
+        EXPECT_FALSE(std::filesystem::exists(jet::file::journalPathFor(reg)));
+        // Whoever came second waited for the first (or was refused, having
+        // changed nothing): the file is the create's rows, the create's
+        // rows then the batch, or the old rows then the batch.
+        std::vector<std::string> expected;
+        if (created == 0) {
+            expected = fresh;
+            if (appended == 0 && now.size() > fresh.size()) expected.insert(expected.end(), batch.begin(), batch.end());
+        } else {
+            EXPECT_EQ(created, 2);
+            EXPECT_EQ(appended, 0);
+            expected = base;
+            expected.insert(expected.end(), batch.begin(), batch.end());
+        }
+        EXPECT_TRUE(appended == 0 || appended == 2) << appended;
+        EXPECT_TRUE(now == expected) << now.size() << " rows; create " << created << ", append " << appended;
+    }
+}
+
+TEST(RegfileConcurrency, AReaderStalledOnItsOutputHoldsNoWriterUp) {
+    TempDir dir;
+    const auto reg = dir / "reg.mdb";
+    writeKeys(dir / "base.txt", "N", 30000);
+    const auto batch = writeKeys(dir / "batch.txt", "B", 20000);
+    ASSERT_TRUE(createFile(dir / "base.txt", reg));
+    int unread = -1;
+    const pid_t reader = startCliIntoStalledPipe({"inspect", reg.string(), "Hash"}, unread);
+    ASSERT_GT(reader, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));  // its pipe is full by now
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(exitStatus(startCli({"append", (dir / "batch.txt").string(), reg.string(), "--id", "Pro"})), 0);
+    EXPECT_EQ(exitStatus(startCli({"add", reg.string(), "ONE-MORE", "--id", "Pro"})), 0);
+    EXPECT_EQ(exitStatus(startCli({"count", reg.string()})), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(jet::file::kCommitWaitMilliseconds));
+    EXPECT_FALSE(std::filesystem::exists(jet::file::journalPathFor(reg)));
+    kill(reader, SIGKILL);
+    exitStatus(reader);
+    ::close(unread);
+    EXPECT_EQ(consistentDigests(reg).size(), 30000u + batch.size() + 1);
+}
+
+TEST(RegfileConcurrency, AJournalBesideAnotherFileIsReportedAndChangesNothing) {
+    TempDir dir;
+    const auto reg = dir / "reg.mdb", copy = dir / "copy.mdb";
+    writeKeys(dir / "base.txt", "N", 3000);
+    ASSERT_TRUE(createFile(dir / "base.txt", reg));
+    std::filesystem::copy_file(reg, copy);
+    {
+        // A writer of reg dies inside a commit: its journal is hot.
+        auto& env = jet::file::Env::system();
+        std::unique_ptr<jet::file::File> f;
+        ASSERT_EQ(env.open(reg, jet::file::OpenMode::ReadWrite, f), 0);
+        jet::file::RollbackJournal journal(env, reg, *f, 4096);
+        const std::string zeros(4096, '\0');
+        const auto* page = reinterpret_cast<const std::uint8_t*>(zeros.data());
+        ASSERT_EQ(journal.begin(std::filesystem::file_size(reg), {0}), 0);
+        ASSERT_EQ(journal.protect({{3, page}, {4, page}}), 0);
+    }
+    std::filesystem::copy_file(jet::file::journalPathFor(reg), jet::file::journalPathFor(copy));
+    const std::string before = readFile(copy);
+    // Every command says so, with the status of a file that cannot be read.
+    for (const std::string command : {" count ", " add ", " delete "}) {
+        const std::string key = command == " count " ? "" : " KEY --id Pro";
+        const auto result = runCommand(shellQuote(cliPath()) + command + shellQuote(copy.string()) + key);
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_NE(result.err.find("belongs to another file"), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(readFile(copy) == before) << "the copy was changed";
+    EXPECT_TRUE(std::filesystem::exists(jet::file::journalPathFor(copy)));
+    // The file it belongs to is rolled back by it as ever.
+    EXPECT_EQ(consistentDigests(reg).size(), 3000u);
+    EXPECT_FALSE(std::filesystem::exists(jet::file::journalPathFor(reg)));
 }
 
 }  // namespace tolvane::test

@@ -18,16 +18,15 @@ Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity, file:
       capacity_(std::max<std::size_t>(capacity, 16)),
       readAhead_(std::min(kMaxReadAhead, capacity_ / 4)),
       cache_(capacity_) {
-    // First undo what a writer that died left half-done, then keep commits
-    // out while this reader has the file.
-    if (const int rc = file::lockForReading(env, path, kPageSize, readerLock_)) {
-        if (rc == EACCES)
-            throw Error(path + " was left half-written by an interrupted write; it is repaired when it is next opened "
-                               "by someone allowed to write it");
-        fail(rc == EISDIR ? "cannot read" : "cannot open", rc);
+    // First undo what a writer that died left half-done; each read then
+    // keeps commits out for its own length only.
+    file::RecoveryResult found;
+    if (const int rc = file_.open(env, path, kPageSize, found)) {
+        if (!found.ok()) throw Error(found.message(path));
+        fail(rc == EISDIR || rc == ENODEV ? "cannot read" : "cannot open", rc);
     }
     uint64_t bytes = 0;
-    if (const int rc = readerLock_.handle->size(bytes)) fail("cannot read the size of", rc);
+    if (const int rc = file_.size(bytes)) fail("cannot read the size of", rc);
     const uint64_t pages = bytes / kPageSize;
     if (pages > 0xFFFFFFu)  // row pointers hold 3-byte page numbers
         throw Error(path + " is too large for a Jet 4 database");
@@ -37,6 +36,7 @@ Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity, file:
 Pager::~Pager() = default;
 
 void Pager::fail(const std::string& what, int err) const {
+    if (err == EAGAIN) throw Error("The file \"" + path_ + "\" is in use by another program");
     throw Error(what + " " + path_ + ": " + file::Env::describe(err));
 }
 
@@ -55,7 +55,7 @@ Pager::Entry& Pager::load(uint32_t n) {
 
 void Pager::readPage(Entry& e) {
     std::size_t got = 0;
-    int err = readerLock_.handle->read(uint64_t(e.number) * kPageSize, e.bytes.get(), kPageSize, got);
+    int err = file_.read(uint64_t(e.number) * kPageSize, e.bytes.get(), kPageSize, got);
     if (err == 0 && got < kPageSize) err = EIO;  // the file ended inside the page
     if (err != 0) {
         const uint32_t n = e.number;
@@ -78,7 +78,7 @@ Pager::Entry* Pager::readRun(uint32_t n) {
         parts[i] = file::MutableBuffer{first->bytes.get(), kPageSize};
     }
     std::size_t got = 0;
-    const int err = readerLock_.handle->read(uint64_t(n) * kPageSize, parts, count, got);
+    const int err = file_.read(uint64_t(n) * kPageSize, parts, count, got);
     if (err == 0 && got == count * kPageSize) {
         nextSequential_ = n + uint32_t(count);
         return first;

@@ -24,7 +24,8 @@
 //    up short loads only the page asked for.
 //  * Failed reads throw Error with the path and the system's reason.
 //  * All reads go through a file::Env (the system's files unless a test
-//    passes another), on the handle that holds the reader's lock.
+//    passes another), each under the shared commit lock for its own length
+//    (file/Recovery.h): a commit waits for one read at most.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -75,7 +76,7 @@ private:
     [[noreturn]] void fail(const std::string& what, int err) const;
 
     std::string path_;
-    file::ReaderLock readerLock_;  // held while the file is open (see file/FileLock.h); its handle is read
+    file::ReaderFile file_;  // each read under the commit lock (see file/FileLock.h)
     OpenMode mode_;
     std::size_t capacity_;
     std::size_t readAhead_;

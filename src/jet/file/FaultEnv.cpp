@@ -133,13 +133,14 @@ void FaultEnv::remember(Node& node, File& base, std::uint64_t at, std::uint64_t 
 int FaultEnv::open(const std::filesystem::path& path, OpenMode mode, std::unique_ptr<File>& out) {
     std::lock_guard lock(mutex_);
     const bool existed = base_.exists(path);
-    if (mode == OpenMode::Create && crashed_) return EIO;  // a dead process creates nothing
+    const bool creates = mode == OpenMode::Create || (mode == OpenMode::OpenOrCreate && !existed);
+    if (creates && crashed_) return EIO;  // a dead process creates nothing
     Node* node = nodeFor(path);
     if (!node) {
         nodes_.push_back(std::make_unique<Node>());
         node = nodes_.back().get();
         node->path = path;
-        node->createdUnsynced = mode == OpenMode::Create && !existed;
+        node->createdUnsynced = creates && !existed;
     }
     if (mode == OpenMode::Create && existed) {
         // Emptied: remember the old bytes as one change.
@@ -177,6 +178,43 @@ int FaultEnv::remove(const std::filesystem::path& path) {
     return 0;
 }
 
+int FaultEnv::rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
+    std::lock_guard lock(mutex_);
+    if (const int rc = beforeWrite()) return rc == kDrop ? 0 : rc;
+    // A file replaced is kept as a removed one (a power cut brings it back).
+    std::vector<std::uint8_t> replaced;
+    const bool replacing = replace && base_.exists(to);
+    if (replacing) {
+        std::unique_ptr<File> f;
+        std::uint64_t size = 0;
+        std::size_t got = 0;
+        if (const int rc = base_.open(to, OpenMode::Read, f)) return rc;
+        if (const int rc = f->size(size)) return rc;
+        replaced.resize(static_cast<std::size_t>(size));
+        if (const int rc = f->read(0, replaced.data(), replaced.size(), got)) return rc;
+        replaced.resize(got);
+    }
+    if (const int rc = base_.rename(from, to, replace)) return rc;
+    if (replacing) {
+        Node* old = nodeFor(to);
+        if (!old) {
+            nodes_.push_back(std::make_unique<Node>());
+            old = nodes_.back().get();
+            old->path = to;
+        }
+        old->removed = true;
+        old->removedBytes = std::move(replaced);
+    }
+    Node* node = nodeFor(from);
+    if (!node) {
+        nodes_.push_back(std::make_unique<Node>());
+        node = nodes_.back().get();
+    }
+    if (node->renamedFrom.empty() && !node->createdUnsynced) node->renamedFrom = from;
+    node->path = to;
+    return 0;
+}
+
 int FaultEnv::syncDirectoryOf(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     if (const int rc = beforeSync()) return rc == kDrop ? 0 : rc;
@@ -189,6 +227,7 @@ int FaultEnv::syncDirectoryOf(const std::filesystem::path& path) {
             continue;
         }
         n.createdUnsynced = false;
+        n.renamedFrom.clear();
         if (n.removed) {
             it = nodes_.erase(it);
         } else {
@@ -217,6 +256,13 @@ void FaultEnv::undo(Env& base, Node& node) {
 void FaultEnv::restoreAfterCrash(CrashLoses loses) {
     std::lock_guard lock(mutex_);
     if (loses == CrashLoses::Unsynced) {
+        // Names given since the folder's last sync go back first.
+        for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+            Node& n = **it;
+            if (n.removed || n.renamedFrom.empty()) continue;
+            base_.rename(n.path, n.renamedFrom, true);
+            n.path = n.renamedFrom;
+        }
         // Files of the names first: a newer file goes before an older file
         // of the same name comes back.
         for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {

@@ -4,7 +4,7 @@
 // It works on the files of another Env (Env::system(), or a MemoryEnv where
 // a test runs an operation thousands of times) and
 // counts, from arm() on, the changes made through it (write, truncate,
-// allocate, remove: "writes") and the syncs (sync, syncDirectoryOf) over all
+// allocate, remove, rename: "writes") and the syncs (sync, syncDirectoryOf) over all
 // the files it opened. A fault then:
 //  - FailWrite / FailSync: the k-th write or sync fails with the chosen
 //    error and changes nothing; the calls after it work again (a transient
@@ -62,6 +62,7 @@ public:
     int open(const std::filesystem::path& path, OpenMode mode, std::unique_ptr<File>& out) override;
     bool exists(const std::filesystem::path& path) override { return base_.exists(path); }
     int remove(const std::filesystem::path& path) override;
+    int rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) override;
     int syncDirectoryOf(const std::filesystem::path& path) override;
     int id(const std::filesystem::path& path, FileId& out) override { return base_.id(path, out); }
     void sleep(int milliseconds) override { base_.sleep(milliseconds); }
@@ -80,6 +81,7 @@ private:
         std::vector<Undo> unsynced;  // oldest first
         bool createdUnsynced = false;  // its name is not yet durable
         bool removed = false;          // its name is gone, but not yet durably
+        std::filesystem::path renamedFrom;  // its durable name, when renamed since the folder's sync
         std::vector<std::uint8_t> removedBytes;  // what it held when removed
     };
 

@@ -74,6 +74,7 @@ enum class OpenMode {
     Read,       // existing file, reading only
     ReadWrite,  // existing file
     Create,     // a new empty file for reading and writing (an existing one is emptied)
+    OpenOrCreate,  // for reading and writing: an existing file as it is, or a new empty one
 };
 
 class Env {
@@ -82,9 +83,15 @@ public:
     // The operating system's files.
     static Env& system();
 
+    // Opens regular files only: a folder gives EISDIR, a FIFO, device or
+    // socket ENODEV, at once (never waiting for a FIFO's other end).
     virtual int open(const std::filesystem::path& path, OpenMode mode, std::unique_ptr<File>& out) = 0;
     virtual bool exists(const std::filesystem::path& path) = 0;
     virtual int remove(const std::filesystem::path& path) = 0;
+    // Gives the file at `from` the name `to` in one step: replacing a file
+    // there when `replace` is true, otherwise failing with EEXIST. Both
+    // names lie in one folder; syncDirectoryOf() makes it durable.
+    virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) = 0;
     // Makes the creation and removal of names in the folder holding `path`
     // durable (nothing to do on Windows).
     virtual int syncDirectoryOf(const std::filesystem::path& path) = 0;

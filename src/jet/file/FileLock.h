@@ -10,11 +10,13 @@
 //    its whole length (an append from its first insert to its close, one
 //    add, one delete). A second writer waits a few seconds for it, then
 //    gives up with EAGAIN and changes nothing.
-//  - The commit lock (one byte): held exclusively by the writer from the
-//    moment it starts overwriting pages (journal sealed) until the journal
-//    is gone, and while a hot journal is rolled back; held shared by a
-//    reader while it reads. So a reader waits for at most one commit, and a
-//    commit waits for the readers that are reading at that moment.
+//  - The commit lock (one byte): held exclusively by the writer from just
+//    before it seals its journal (no page overwritten yet) until the
+//    journal is gone, and while a hot journal is rolled back; held shared by
+//    a reader for each read it makes, and no longer. So a reader waits for
+//    at most one commit, a commit waits for one read at most, and a reader
+//    that stalls between reads holds nobody up. A writer that cannot have
+//    it in time gives up before any page is overwritten.
 //
 // The locks belong to the open file, not to the process, so two windows of
 // one process exclude each other as two processes do.
@@ -29,9 +31,9 @@ constexpr std::uint64_t kCommitLockByte = kWriterLockByte + 1;
 
 // How long a second writer waits before it refuses.
 constexpr int kWriterWaitMilliseconds = 5000;
-// How long a reader waits for a commit, and a commit for readers, before
-// giving up: far longer than any commit takes.
-constexpr int kCommitWaitMilliseconds = 30000;
+// How long a reader waits for a commit, and a commit for the reads under
+// way, before giving up: far longer than a commit or one read takes.
+constexpr int kCommitWaitMilliseconds = 5000;
 
 // Takes the lock on byte `at`, retrying for up to `waitMilliseconds`.
 // Returns 0, EAGAIN when it stayed taken, or another error.

@@ -159,7 +159,11 @@ int MemoryEnv::open(const std::filesystem::path& path, OpenMode mode, std::uniqu
     std::lock_guard lock(mutex_);
     if (isFolder(path)) return EISDIR;
     std::shared_ptr<Node> node = find(path);
-    if (mode == OpenMode::Create) {
+    if (mode == OpenMode::OpenOrCreate && !node) {
+        node = std::make_shared<Node>();
+        node->id = nextId_++;
+        names_[key(path)] = node;
+    } else if (mode == OpenMode::Create) {
         if (node) {
             std::lock_guard nodeLock(node->mutex);
             node->bytes.clear();
@@ -182,6 +186,17 @@ bool MemoryEnv::exists(const std::filesystem::path& path) {
 int MemoryEnv::remove(const std::filesystem::path& path) {
     std::lock_guard lock(mutex_);
     return names_.erase(key(path)) ? 0 : ENOENT;
+}
+
+int MemoryEnv::rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
+    std::lock_guard lock(mutex_);
+    const auto node = find(from);
+    if (!node) return ENOENT;
+    if (isFolder(to)) return EISDIR;
+    if (!replace && find(to)) return EEXIST;
+    names_.erase(key(from));
+    names_[key(to)] = node;
+    return 0;
 }
 
 int MemoryEnv::id(const std::filesystem::path& path, FileId& out) {

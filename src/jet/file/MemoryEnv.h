@@ -41,6 +41,7 @@ public:
     int open(const std::filesystem::path& path, OpenMode mode, std::unique_ptr<File>& out) override;
     bool exists(const std::filesystem::path& path) override;
     int remove(const std::filesystem::path& path) override;
+    int rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) override;
     int syncDirectoryOf(const std::filesystem::path&) override { return 0; }
     int id(const std::filesystem::path& path, FileId& out) override;
     void sleep(int) override {}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -152,17 +153,26 @@ private:
 class PosixEnv final : public Env {
 public:
     int open(const std::filesystem::path& path, OpenMode mode, std::unique_ptr<File>& out) override {
-        int flags = O_CLOEXEC;
+        // O_NONBLOCK: a FIFO opens at once (and is then refused); regular
+        // files ignore it.
+        int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
         switch (mode) {
             case OpenMode::Read: flags |= O_RDONLY; break;
             case OpenMode::ReadWrite: flags |= O_RDWR; break;
             case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+            case OpenMode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
         }
         const int fd = ::open(path.c_str(), flags, 0666);
         if (fd < 0) return errno;
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-            const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        int err = 0;
+        if (::fstat(fd, &st) != 0)
+            err = errno;
+        else if (S_ISDIR(st.st_mode))
+            err = EISDIR;
+        else if (!S_ISREG(st.st_mode))
+            err = ENODEV;
+        if (err != 0) {
             ::close(fd);
             return err;
         }
@@ -176,6 +186,17 @@ public:
     }
 
     int remove(const std::filesystem::path& path) override { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+    int rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) override {
+        if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+        // A second name, then the first one goes: link() never replaces.
+        if (::link(from.c_str(), to.c_str()) != 0) return errno;
+        return ::unlink(from.c_str()) == 0 ? 0 : errno;
+    }
 
     int syncDirectoryOf(const std::filesystem::path& path) override {
         std::filesystem::path dir = path.parent_path();

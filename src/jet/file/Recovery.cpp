@@ -1,47 +1,60 @@
 #include "jet/file/Recovery.h"
 
 #include "jet/file/FileLock.h"
-#include "jet/file/RollbackJournal.h"
 
 #include <cerrno>
 
 namespace tolvane::jet::file {
 
-int recoverHotJournal(Env& env, const std::filesystem::path& database, std::uint32_t pageSize, File* locked) {
-    const auto journal = RollbackJournal::pathFor(database);
-    if (!env.exists(journal)) return 0;
+using Found = RecoveryResult::Found;
+
+RecoveryResult recoverHotJournal(Env& env, const std::filesystem::path& database, std::uint32_t pageSize,
+                                 File* locked) {
+    if (!env.exists(journalPathFor(database))) return {};
     std::unique_ptr<File> own;
     HeldLock writer;
     File* db = locked;
     if (!db) {
         if (const int rc = env.open(database, OpenMode::ReadWrite, own)) {
-            if (rc == ENOENT) return rc;
+            if (rc == ENOENT || rc == EISDIR || rc == ENODEV) return {Found::Failed, rc};
             // No write access: fine as long as the journal is a live writer's.
             std::unique_ptr<File> readOnly;
             if (env.open(database, OpenMode::Read, readOnly) == 0 &&
                 readOnly->lock(kWriterLockByte, 1, LockKind::Shared) == EAGAIN)
-                return 0;
-            return EACCES;
+                return {Found::LiveWriter, 0};
+            return {Found::NeedsWrite, rc};
         }
         const int rc = own->lock(kWriterLockByte, 1, LockKind::Exclusive);
-        if (rc == EAGAIN) return 0;  // a live writer's journal
-        if (rc != 0) return rc;
+        if (rc == EAGAIN) return {Found::LiveWriter, 0};
+        if (rc != 0) return {Found::Failed, rc};
         writer = HeldLock(*own, kWriterLockByte);
         db = own.get();
     }
     int rc = 0;
     HeldLock commit = takeLock(env, *db, kCommitLockByte, LockKind::Exclusive, kCommitWaitMilliseconds, rc);
-    if (rc != 0) return rc;
-    bool rolledBack = false;
-    return RollbackJournal::recover(env, database, *db, pageSize, rolledBack);
+    if (rc != 0) return {Found::Failed, rc};
+    return RollbackJournal::recover(env, database, *db, pageSize);
 }
 
-int lockForReading(Env& env, const std::filesystem::path& database, std::uint32_t pageSize, ReaderLock& out) {
-    if (const int rc = recoverHotJournal(env, database, pageSize)) return rc;
-    if (const int rc = env.open(database, OpenMode::Read, out.handle)) return rc;
+int ReaderFile::open(Env& env, const std::filesystem::path& database, std::uint32_t pageSize, RecoveryResult& found) {
+    found = recoverHotJournal(env, database, pageSize);
+    if (!found.ok()) return found.error ? found.error : EIO;
+    env_ = &env;
+    return env.open(database, OpenMode::Read, handle_);
+}
+
+int ReaderFile::read(std::uint64_t at, const MutableBuffer* parts, std::size_t count, std::size_t& got) {
     int rc = 0;
-    out.commit = takeLock(env, *out.handle, kCommitLockByte, LockKind::Shared, kCommitWaitMilliseconds, rc);
-    return rc;
+    HeldLock commit = takeLock(*env_, *handle_, kCommitLockByte, LockKind::Shared, kCommitWaitMilliseconds, rc);
+    if (rc != 0) return rc;
+    return handle_->read(at, parts, count, got);
+}
+
+int ReaderFile::size(std::uint64_t& bytes) {
+    int rc = 0;
+    HeldLock commit = takeLock(*env_, *handle_, kCommitLockByte, LockKind::Shared, kCommitWaitMilliseconds, rc);
+    if (rc != 0) return rc;
+    return handle_->size(bytes);
 }
 
 }  // namespace tolvane::jet::file

@@ -194,6 +194,7 @@ public:
         return 0;
     }
 
+    bool isDiskFile() { return ::GetFileType(h_) == FILE_TYPE_DISK; }
     bool isDirectory() {
         BY_HANDLE_FILE_INFORMATION info{};
         return ::GetFileInformationByHandle(h_, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -220,7 +221,9 @@ class WindowsEnv final : public Env {
 public:
     int open(const std::filesystem::path& path, OpenMode mode, std::unique_ptr<File>& out) override {
         const DWORD access = mode == OpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-        const DWORD disposition = mode == OpenMode::Create ? CREATE_ALWAYS : OPEN_EXISTING;
+        const DWORD disposition = mode == OpenMode::Create         ? CREATE_ALWAYS
+                                  : mode == OpenMode::OpenOrCreate ? OPEN_ALWAYS
+                                                                   : OPEN_EXISTING;
         const HANDLE h = openHandle(path, access, disposition);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD code = ::GetLastError();
@@ -230,6 +233,7 @@ public:
         }
         auto file = std::make_unique<WindowsFile>(h, mode != OpenMode::Read);
         if (file->isDirectory()) return own(EISDIR);
+        if (!file->isDiskFile()) return own(ENODEV);  // a pipe or a device
         out = std::move(file);
         return 0;
     }
@@ -258,6 +262,14 @@ public:
         // Renaming needs deletion shared by every other handle; without
         // that, a plain removal is the best there is.
         return ::DeleteFileW(from.c_str()) ? 0 : lastError();
+    }
+
+    int rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) override {
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(), flags)) return 0;
+        const DWORD code = ::GetLastError();
+        if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return own(EEXIST);
+        return fromWindows(code);
     }
 
     // MoveFileExW's MOVEFILE_WRITE_THROUGH makes a removal durable; NTFS

@@ -18,13 +18,24 @@ using namespace write;
 DatabaseWriter::DatabaseWriter(const std::filesystem::path& path) : path_(path) {}
 
 std::unique_ptr<DatabaseWriter> DatabaseWriter::open(const std::filesystem::path& path, file::Env& env) {
+    return open(std::make_unique<PageStore>(path, env), env);
+}
+
+std::unique_ptr<DatabaseWriter> DatabaseWriter::open(std::unique_ptr<write::PageStore> store, file::Env& env) {
+    const std::filesystem::path path = store->path();
     std::unique_ptr<DatabaseWriter> db(new DatabaseWriter(path));
-    db->store_ = std::make_unique<PageStore>(path, env);
+    db->store_ = std::move(store);
     db->pages_ = std::make_shared<StorePages>(*db->store_);
     checkHeaderPage(db->store_->read(0), path.string());
     checkBeforeChanging(path.string(), env);
     db->maps_ = std::make_unique<UsageMaps>(*db->store_);
     return db;
+}
+
+void DatabaseWriter::renameTo(const std::filesystem::path& target, bool replace) {
+    commit();
+    store_->renameTo(target, replace);
+    path_ = target;
 }
 
 DatabaseWriter::~DatabaseWriter() {

@@ -117,6 +117,12 @@ public:
     // `env` stands in for the system's files in tests.
     static std::unique_ptr<DatabaseWriter> open(const std::filesystem::path& path,
                                                 file::Env& env = file::Env::system());
+    // The same over a page store already open (on a file made for it).
+    static std::unique_ptr<DatabaseWriter> open(std::unique_ptr<write::PageStore> store,
+                                                file::Env& env = file::Env::system());
+    // Commits, then gives the file the name `target` in one step
+    // (write::PageStore::renameTo) and goes on under it.
+    void renameTo(const std::filesystem::path& target, bool replace);
     ~DatabaseWriter();  // closes; an error there is swallowed (call close() to see it)
 
     // The user table of that name (names compare without regard to case);

@@ -180,7 +180,7 @@ void encodeIndexPage(const IndexNode& n, std::uint32_t tdefPage, std::uint8_t* p
 // page as it was.
 void IndexNodeCache::encode(const IndexNode& n) {
     encodeIndexPage(n, tdefPage_, image_);
-    std::memcpy(store_.overwrite(n.page), image_, kPageSize);
+    std::memcpy(store_.changeAll(n.page), image_, kPageSize);
 }
 
 // ---- tree --------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "jet/file/Recovery.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -16,32 +17,91 @@ constexpr std::uint32_t kReserveChunk = 2048;  // pages reserved at a time (8 Mi
 
 PageStore::PageStore(const std::filesystem::path& path, file::Env& env) : path_(path), env_(env) {
     // A failure on the way releases what was taken (the members go).
-    if (const int rc = env_.open(path, file::OpenMode::ReadWrite, file_)) fail("Cannot open file", rc);
-    int rc = 0;
-    writerLock_ = file::takeLock(env_, *file_, file::kWriterLockByte, file::LockKind::Exclusive,
-                                 file::kWriterWaitMilliseconds, rc);
-    if (rc == EAGAIN) throw Error("The file \"" + path.string() + "\" is in use by another program");
-    if (rc != 0) fail("Cannot lock file", rc);
-    if ((rc = file::recoverHotJournal(env_, path, kPageSize, file_.get())) != 0)
-        fail("Cannot roll back the interrupted write of", rc);
+    for (int attempt = 0;; ++attempt) {
+        if (const int rc = env_.open(path, file::OpenMode::ReadWrite, file_)) fail("Cannot open file", rc);
+        int rc = 0;
+        writerLock_ = file::takeLock(env_, *file_, file::kWriterLockByte, file::LockKind::Exclusive,
+                                     file::kWriterWaitMilliseconds, rc);
+        if (rc == EAGAIN) inUse();
+        if (rc != 0) fail("Cannot lock file", rc);
+        // The file may have been replaced while we waited (a create over it
+        // renames the new one into place before it lets go of the old one):
+        // writing to the old one would lose every row, and its journal
+        // would lie beside the new one. So the lock must be on the file the
+        // path names now.
+        file::FileId locked, named;
+        if ((rc = file_->id(locked)) != 0) fail("Cannot open file", rc);
+        if (env_.id(path, named) == 0 && named == locked) break;
+        writerLock_.release();
+        file_.reset();
+        if (attempt == 3) inUse();
+    }
+    openLocked();
+}
+
+PageStore::PageStore(const std::filesystem::path& path, std::unique_ptr<file::File> file, file::HeldLock writerLock,
+                     file::Env& env)
+    : path_(path), env_(env), file_(std::move(file)), writerLock_(std::move(writerLock)) {
+    openLocked();
+}
+
+void PageStore::openLocked() {
+    const file::RecoveryResult found = file::recoverHotJournal(env_, path_, kPageSize, file_.get());
+    if (!found.ok()) throw Error(found.message(path_));
     std::uint64_t size = 0;
+    int rc = 0;
     if ((rc = file_->size(size)) != 0 || (rc = file_->id(id_)) != 0) fail("Cannot open file", rc);
     if (size % kPageSize != 0 || size < 3 * kPageSize)
-        throw Error("\"" + path.string() + "\" is not a Jet 4 database (its size is not a whole number of pages)");
+        throw Error("\"" + path_.string() + "\" is not a Jet 4 database (its size is not a whole number of pages)");
     pageCount_ = committedPageCount_ = diskPageCount_ = static_cast<std::uint32_t>(size / kPageSize);
     reservedBytes_ = size;
-    journal_ = std::make_unique<file::RollbackJournal>(env_, path, *file_, static_cast<std::uint32_t>(kPageSize));
+    journal_ = std::make_unique<file::RollbackJournal>(env_, path_, *file_, static_cast<std::uint32_t>(kPageSize));
     writer_ = std::make_unique<PageWriter>(*file_);
+    state_ = State::Clean;
+    assert(assertState());
+}
+
+bool PageStore::assertState() const {
+    using J = file::RollbackJournal::State;
+    [[maybe_unused]] const J journal = journal_ ? journal_->state() : J::None;
+    switch (state_) {
+        case State::Closed:
+            assert(!file_ && !writerLock_.held() && !commitLock_.held() && !journal_);
+            break;
+        case State::Clean:
+            assert(file_ && writerLock_.held() && !commitLock_.held());  // 3
+            assert(journal == J::None);                                  // 2
+            assert(cache_.pinned() == 0 && pageCount_ == committedPageCount_);  // 1, 5
+            assert(reservedBytes_ == std::uint64_t{pageCount_} * kPageSize);   // 6
+            break;
+        case State::Changing:
+            assert(file_ && writerLock_.held() && !commitLock_.held());         // 3
+            assert(journal == J::None || journal == J::Open);                   // 2: nothing sealed between commits
+            assert(journal == J::Open || reservedBytes_ == std::uint64_t{committedPageCount_} * kPageSize);  // 2: grown only under a journal
+            break;
+        case State::Committing:
+            assert(file_ && writerLock_.held());                   // 3
+            assert(journal != J::Sealed || commitLock_.held());    // 3: sealed only under the commit lock
+            break;
+        case State::Failed:
+            assert(!failure_.empty());  // 4
+            break;
+    }
+    if (state_ != State::Closed) {
+        assert(committedPageCount_ <= pageCount_ && committedPageCount_ <= diskPageCount_);  // 9
+        assert(state_ == State::Failed || std::uint64_t{pageCount_} * kPageSize <= reservedBytes_);  // 6, 9
+    }
+    return true;
 }
 
 PageStore::~PageStore() {
     writer_.reset();
     // Without commit: what was done since the last commit goes.
-    if (file_ && !failed_) rollBack();
+    if (file_ && state_ != State::Failed) rollBack();
 }
 
 void PageStore::failIfAWriteFailed() {
-    if (failed_) throw Error(failure_);
+    if (state_ == State::Failed) throw Error(failure_);
     if (const int err = writer_ ? writer_->check() : 0) failedToWrite(err);
 }
 
@@ -67,6 +127,8 @@ void PageStore::fail(const std::string& what, int err) const {
     throw Error(what + " \"" + path_.string() + "\". " + file::Env::describe(err));
 }
 
+void PageStore::inUse() const { throw Error("The file \"" + path_.string() + "\" is in use by another program"); }
+
 void PageStore::rollBack() {
     using State = file::RollbackJournal::State;
     if (!journal_ || journal_->state() == State::None) return;
@@ -74,24 +136,28 @@ void PageStore::rollBack() {
         journal_->rollback();  // only cuts the appended pages: readers read on
         return;
     }
-    // Pages may be written back in place: readers wait meanwhile.
+    // Pages may be written back in place: readers wait meanwhile (the
+    // failed commit may still hold the lock).
     int rc = 0;
-    file::HeldLock commitLock =
-        file::takeLock(env_, *file_, file::kCommitLockByte, file::LockKind::Exclusive, file::kCommitWaitMilliseconds, rc);
+    if (!commitLock_.held())
+        commitLock_ = file::takeLock(env_, *file_, file::kCommitLockByte, file::LockKind::Exclusive,
+                                     file::kCommitWaitMilliseconds, rc);
     if (rc == 0) journal_->rollback();  // should it fail, the journal stays hot for the next open
+    commitLock_.release();
 }
 
 void PageStore::enterErrorState(const std::string& why) {
-    if (failed_) return;
+    if (state_ == State::Failed) return;
     if (writer_) writer_->drain();
     rollBack();
-    failed_ = true;
+    state_ = State::Failed;
     failure_ = why;
+    assert(assertState());
 }
 
 PageStore::Entry& PageStore::load(std::uint32_t page, bool fromDisk) {
     if (!file_) throw Error("The database \"" + path_.string() + "\" is closed");
-    if (failed_) throw Error(failure_);
+    if (state_ == State::Failed) throw Error(failure_);
     if (page >= pageCount_) throw Error("Page " + std::to_string(page) + " lies beyond the end of the database");
     // The page asked for last (the same data page row after row) costs one comparison.
     if (Entry* cached = cache_.find(page)) return *cached;
@@ -141,13 +207,14 @@ void PageStore::evictIfFull() {
 
 const std::uint8_t* PageStore::read(std::uint32_t page) { return load(page).bytes.get(); }
 
-std::uint8_t* PageStore::write(std::uint32_t page) { return markChanged(load(page)); }
+std::uint8_t* PageStore::change(std::uint32_t page) { return markChanged(load(page)); }
 
-std::uint8_t* PageStore::overwrite(std::uint32_t page) { return markChanged(load(page, false)); }
+std::uint8_t* PageStore::changeAll(std::uint32_t page) { return markChanged(load(page, false)); }
 
 std::uint8_t* PageStore::markChanged(Entry& e) {
     if (!e.changed && e.number < committedPageCount_) cache_.pin(e);  // held back until the commit
     e.changed = true;
+    state_ = State::Changing;
     return e.bytes.get();
 }
 
@@ -162,7 +229,8 @@ void PageStore::growFor(std::uint32_t pages) {
     const std::uint64_t needed = (static_cast<std::uint64_t>(pageCount_) + pages) * kPageSize;
     if (needed <= reservedBytes_) return;
     if (needed > (std::uint64_t{2} << 30)) throw Error("The database \"" + path_.string() + "\" would exceed 2 GB");
-    beginTransaction();  // before the file grows: a crash from here on cuts it back
+    beginTransaction();
+    state_ = State::Changing;  // before the file grows: a crash from here on cuts it back
     // The file grows by whole chunks ahead of need (commit() cuts it back),
     // so that a full disk or a file-size limit shows here, before anything
     // changed, and never while pages are being written.
@@ -198,6 +266,7 @@ void PageStore::growByWriting(std::uint64_t end) {
 std::uint32_t PageStore::append() {
     growFor(1);  // space only: part-way through an operation, a failed background write waits for the commit
     const std::uint32_t page = pageCount_++;
+    state_ = State::Changing;
     load(page).changed = true;  // beyond what the disk holds: starts zero-filled; not pinned (evicted to the writer)
     return page;
 }
@@ -218,7 +287,11 @@ void PageStore::beginTransaction() {
     using State = file::RollbackJournal::State;
     if (journal_->state() == State::Error) fail("Cannot write to file", EIO);  // a journal that could not be cleared
     if (journal_->state() != State::None) return;
-    if (const int rc = journal_->begin(std::uint64_t{committedPageCount_} * kPageSize)) {
+    // Witnesses: pages a later writer would likely have changed, so that
+    // the journal never matches a file restored over this one.
+    std::vector<std::uint32_t> witnesses{0, committedPageCount_ - 1};
+    witnesses.insert(witnesses.end(), lastOverwritten_.begin(), lastOverwritten_.end());
+    if (const int rc = journal_->begin(std::uint64_t{committedPageCount_} * kPageSize, witnesses)) {
         journal_->rollback();  // nothing was changed yet: only the journal goes
         fail("Cannot write to file", rc);
     }
@@ -226,13 +299,17 @@ void PageStore::beginTransaction() {
 
 void PageStore::commit() {
     if (!file_) return;
-    if (failed_) throw Error(failure_);
+    if (state_ == State::Failed) throw Error(failure_);
+    assert(assertState());
     try {
         writeCommit();
     } catch (const Error& e) {
         enterErrorState(e.what());
         throw;
     }
+    commitLock_.release();
+    state_ = State::Clean;
+    assert(assertState());
 }
 
 void PageStore::writeCommit() {
@@ -245,6 +322,7 @@ void PageStore::writeCommit() {
     const std::uint64_t size = std::uint64_t{pageCount_} * kPageSize;
     if (dirty.empty() && journal_->state() == file::RollbackJournal::State::None && reservedBytes_ == size) return;
     beginTransaction();
+    state_ = State::Committing;
     // Appended pages first (nothing refers to them yet), then, once the
     // journal holds the originals of the pages that existed, those in place.
     auto firstOld = std::partition(dirty.begin(), dirty.end(), [&](const Entry* e) { return e->number >= committedPageCount_; });
@@ -261,28 +339,51 @@ void PageStore::writeCommit() {
         }
     };
     writeAll(dirty.begin(), firstOld);
-    std::vector<std::uint32_t> old;
-    for (auto it = firstOld; it != dirty.end(); ++it) old.push_back((*it)->number);
-    if (const int rc = journal_->protect(old)) fail("Cannot write to file", rc);
+    // The commit lock before the journal is sealed: a commit that cannot
+    // have it (a reader stuck in a read) gives up with only appended pages
+    // to cut, and no journal stays behind.
     int rc = 0;
-    file::HeldLock commitLock =
+    commitLock_ =
         file::takeLock(env_, *file_, file::kCommitLockByte, file::LockKind::Exclusive, file::kCommitWaitMilliseconds, rc);
+    if (rc == EAGAIN) inUse();
     if (rc != 0) fail("Cannot write to file", rc);
+    std::vector<file::RollbackJournal::PageImage> old;
+    lastOverwritten_.clear();
+    for (auto it = firstOld; it != dirty.end(); ++it) {
+        old.push_back({(*it)->number, (*it)->bytes.get()});
+        if (lastOverwritten_.size() < file::RollbackJournal::kMaxWitnesses - 2) lastOverwritten_.push_back((*it)->number);
+    }
+    if (const int rc = journal_->protect(old)) fail("Cannot write to file", rc);
     writeAll(firstOld, dirty.end());
     // The reserve beyond the last page goes: the file is exactly its pages.
     if (reservedBytes_ != size && (rc = file_->truncate(size)) != 0) fail("Cannot write to file", rc);
     reservedBytes_ = size;
     diskPageCount_ = pageCount_;
     if ((rc = file_->sync()) != 0) fail("Cannot write to file", rc);
-    if ((rc = journal_->finish(size)) != 0) fail("Cannot write to file", rc);
-    committedPageCount_ = pageCount_;
+    rc = journal_->finish(size);
+    if (journal_->state() == file::RollbackJournal::State::None) committedPageCount_ = pageCount_;
+    // A folder that could not be synced after the journal's removal: the
+    // commit is in the file but may not survive a power cut, so it is no
+    // success.
+    if (rc != 0) fail("Cannot write to file", rc);
+}
+
+void PageStore::renameTo(const std::filesystem::path& target, bool replace) {
+    if (state_ == State::Failed) throw Error(failure_);
+    assert(state_ == State::Clean);
+    if (state_ != State::Clean) throw Error("The database \"" + path_.string() + "\" has changes not committed");
+    if (const int rc = env_.rename(path_, target, replace)) fail("Cannot rename file", rc);
+    path_ = target;
+    journal_->renamed(target);
+    if (const int rc = env_.syncDirectoryOf(target)) fail("Cannot write to file", rc);
+    assert(assertState());
 }
 
 bool PageStore::wantsCommit() const { return cache_.pinned() > kCapacity / 2; }
 
 void PageStore::close() {
     if (!file_) return;
-    if (failed_) {
+    if (state_ == State::Failed) {
         // The error was raised when it happened; the file is rolled back.
         release();
         return;
@@ -294,9 +395,11 @@ void PageStore::close() {
 void PageStore::release() {
     writer_.reset();
     journal_.reset();
+    commitLock_.release();
     writerLock_.release();
     file_.reset();
     cache_.clear();
+    state_ = State::Closed;
 }
 
 }  // namespace tolvane::jet::write

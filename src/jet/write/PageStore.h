@@ -6,37 +6,59 @@
 // commit (those are pinned), the batch eviction of the rest through the
 // page writer's thread, the disk reserve and the commit through the journal.
 //
-// Invariants:
-//  - The file on disk holds a complete, consistent database: the one
-//    written by the last successful commit(). Pages changed since then live
-//    only in the cache, except pages appended since the last commit, which
-//    may be written early (nothing on disk refers to them yet).
-//  - A commit is atomic: it goes through the rollback journal
-//    (file/RollbackJournal.h), begun as soon as a transaction first grows
-//    the file, so a crash at any point leaves the last commit once the next
-//    open has rolled the journal back (pages appended since included).
-//  - The store holds the writer lock (file/FileLock.h) from open to close,
-//    and the commit lock while it overwrites pages: one writer at a time,
-//    and no reader sees a half-written commit.
-//  - Error state: once a commit or a background write has failed, the file
-//    is rolled back to the last commit and nothing is committed again; every
-//    later operation raises that error, and close() only releases the file.
-//  - A changed page that existed at the last commit is never written on its
-//    own and never evicted (it is pinned in the cache until the next commit).
-//    Callers commit between operations when wantsCommit() says so, which
-//    bounds the cache.
-//  - Disk space for appended pages is reserved (the file is grown ahead of
-//    need) before the pages are handed out, so an operation that has called
-//    reserve() cannot fail half-way for lack of space; the reservation fails
-//    instead, with the system's reason, before anything changed. commit()
-//    cuts the file back to exactly its pages.
-//  - A pointer returned by read()/write() stays valid for the next
-//    kCapacity - 1 page accesses: eviction keeps the kCapacity most recently
-//    used pages.
-//  - Appended pages leave the cache through a PageWriter, which writes them
-//    on its own thread; a page it still holds is never read back from the
-//    file, and commit() waits for all of them (and reports a failed write)
-//    before it writes anything that could refer to them.
+// States (state(), checked by assertState() on the way into and out of
+// every operation in debug builds):
+//
+//   Closed <--release()-- Clean --change/append/reserve--> Changing
+//                           ^  ^                              |
+//                           |  +---------- commit() ----------+
+//                           |                 |  any failure
+//                           +-- (none) ---  Failed  <---------+
+//
+//   Clean     Open, the writer lock held; no page changed since the last
+//             commit, no journal, the file exactly the committed pages.
+//   Changing  A transaction under way: pages changed in the cache, and,
+//             once the file has grown, a journal (state Open).
+//   Committing  Inside commit(): the journal sealed, the commit lock held,
+//             pages being overwritten in place.
+//   Failed    The error state: the file rolled back to the last commit (or
+//             its journal left hot for the next open), every operation
+//             raises the error that caused it, close() only releases.
+//   Closed    No file.
+//
+// Invariants (numbered as assertState() checks them):
+//  1. The file on disk holds a complete, consistent database: the one
+//     written by the last successful commit(). Pages changed since then
+//     live only in the cache, except pages appended since the last commit,
+//     which may be written early (nothing on disk refers to them yet).
+//  2. A commit is atomic: it goes through the rollback journal
+//     (file/RollbackJournal.h), begun as soon as a transaction first grows
+//     the file, so a crash at any point leaves the last commit once the next
+//     open has rolled the journal back (pages appended since included).
+//  3. The store holds the writer lock (file/FileLock.h) from open to close,
+//     on the file its path names, and the commit lock from just before the
+//     journal is sealed until the commit is over: one writer at a time, no
+//     reader sees a half-written commit, and a commit that cannot have the
+//     commit lock gives up before any page is overwritten, its journal gone.
+//  4. In the Failed state nothing is committed again.
+//  5. A changed page that existed at the last commit is never written on its
+//     own and never evicted (it is pinned in the cache until the next commit).
+//     Callers commit between operations when wantsCommit() says so, which
+//     bounds the cache.
+//  6. Disk space for appended pages is reserved (the file is grown ahead of
+//     need) before the pages are handed out, so an operation that has called
+//     reserve() cannot fail half-way for lack of space; the reservation fails
+//     instead, with the system's reason, before anything changed. commit()
+//     cuts the file back to exactly its pages.
+//  7. A pointer returned by read()/change() stays valid for the next
+//     kCapacity - 1 page accesses: eviction keeps the kCapacity most recently
+//     used pages.
+//  8. Appended pages leave the cache through a PageWriter, which writes them
+//     on its own thread; a page it still holds is never read back from the
+//     file, and commit() waits for all of them (and reports a failed write)
+//     before it writes anything that could refer to them.
+//  9. committedPageCount_ <= diskPageCount_, committedPageCount_ <=
+//     pageCount_, and the pageCount_ pages fit in the reserved bytes.
 #include "jet/cache/PageCache.h"
 #include "jet/file/File.h"
 #include "jet/file/FileLock.h"
@@ -52,6 +74,7 @@ namespace tolvane::jet::write {
 
 class PageStore {
 public:
+    enum class State { Closed, Clean, Changing, Committing, Failed };
     static constexpr std::size_t kCapacity = 2048;
     // Pages held beyond kCapacity before the oldest are evicted together.
     static constexpr std::size_t kEvictBatch = 256;
@@ -60,18 +83,25 @@ public:
     // writer (waiting a few seconds for another to finish), after rolling
     // back what a writer that died left half-done.
     explicit PageStore(const std::filesystem::path& path, file::Env& env = file::Env::system());
+    // The same over `file`, already open for writing at `path` with the
+    // writer lock held (`writerLock`, on `file`).
+    PageStore(const std::filesystem::path& path, std::unique_ptr<file::File> file, file::HeldLock writerLock,
+              file::Env& env);
     ~PageStore();
     PageStore(const PageStore&) = delete;
     PageStore& operator=(const PageStore&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
     std::uint32_t pageCount() const { return pageCount_; }
+    State state() const { return state_; }
 
     const std::uint8_t* read(std::uint32_t page);
-    std::uint8_t* write(std::uint32_t page);  // marks the page changed
-    // As write(), for a caller that replaces all kPageSize bytes: a page not
+    // The page's bytes to change in the cache: marks it changed (it reaches
+    // the file at the next commit).
+    std::uint8_t* change(std::uint32_t page);
+    // As change(), for a caller that replaces all kPageSize bytes: a page not
     // in the cache is not read first, and its bytes are undefined.
-    std::uint8_t* overwrite(std::uint32_t page);
+    std::uint8_t* changeAll(std::uint32_t page);
     // A new zero-filled page at the end of the file (changed, not yet on disk).
     std::uint32_t append();
     // Makes sure that `pages` more pages can be appended without running out
@@ -88,14 +118,20 @@ public:
     // commit succeeds.
     void failIfAWriteFailed();
     bool isOpen() const { return file_ != nullptr; }
-    bool failed() const { return failed_; }  // in the error state
+    bool failed() const { return state_ == State::Failed; }
     // An operation that failed part-way calls this: the error state, the
     // file rolled back to the last commit; every operation and commit then
     // raises an error naming `why`, and close() only releases the file.
     void abandon(const std::string& why);
+    // In state Clean (just after a commit): gives the file the name
+    // `target` in one step (replacing a file there when `replace`), made
+    // durable, and goes on under that name.
+    void renameTo(const std::filesystem::path& target, bool replace);
 
 private:
     using Entry = PageCache::Entry;
+    void openLocked();  // after the writer lock is held: recovery, size, journal, writer thread
+    bool assertState() const;
     Entry& load(std::uint32_t page, bool fromDisk = true);
     std::uint8_t* markChanged(Entry& e);
     void evictIfFull();
@@ -103,6 +139,7 @@ private:
     void writePages(const std::vector<PageRef>& pages);
     [[noreturn]] void fail(const std::string& what, int err) const;
     [[noreturn]] void failedToWrite(int err);  // a background write failed: error state
+    [[noreturn]] void inUse() const;
     void waitForWrites();
     void checkStillThere() const;
     void growFor(std::uint32_t pages);  // reserve() without the check for failed writes
@@ -118,13 +155,15 @@ private:
     file::Env& env_;
     std::unique_ptr<file::File> file_;
     file::HeldLock writerLock_;
+    file::HeldLock commitLock_;  // during a commit and the rollback of a failed one
     std::unique_ptr<file::RollbackJournal> journal_;
-    bool failed_ = false;
+    State state_ = State::Closed;
     std::string failure_;  // the error that caused the error state
     std::uint32_t pageCount_ = 0;
     std::uint32_t committedPageCount_ = 0;  // pages that existed at the last commit (changed ones are pinned)
     std::uint32_t diskPageCount_ = 0;       // pages the file physically holds
     std::uint64_t reservedBytes_ = 0;
+    std::vector<std::uint32_t> lastOverwritten_;  // pages the last commit overwrote: the next journal's witnesses
     file::FileId id_;
     PageCache cache_{kCapacity + kEvictBatch};
     std::unique_ptr<PageWriter> writer_;  // writes evicted appended pages

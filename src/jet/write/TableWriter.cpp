@@ -179,7 +179,7 @@ void TableWriter::indexKeys(const StoredValue* row, std::size_t rowColumns) {
 std::uint32_t TableWriter::pageWithRoom(std::size_t rowLength) {
     if (insertPage_ && rowFits(store_.read(insertPage_), rowLength)) return insertPage_;
     const std::uint32_t page = maps_.allocatePage();
-    initZeroedDataPage(store_.write(page), tdefPage_);  // an appended page starts all zeros
+    initZeroedDataPage(store_.change(page), tdefPage_);  // an appended page starts all zeros
     maps_.add(def_.ownedPagesMap, page);
     // The free-space map lists only the page that new rows go to.
     if (insertPage_) maps_.remove(def_.freeSpaceMap, insertPage_);
@@ -221,7 +221,7 @@ RowLocation TableWriter::placeRow(std::size_t rowLength, std::uint32_t autoNumbe
     const std::size_t indexCount = s.keys.size();
     const std::uint32_t page = pageWithRoom(rowLength);
     // The row is encoded straight into its place on the page.
-    const NewRow placed = addRowSpace(store_.write(page), rowLength);
+    const NewRow placed = addRowSpace(store_.change(page), rowLength);
     writeRow(def_, *layout_, s.views.data(), placed.bytes, rowLength);
     const std::size_t slot = placed.row;
     const std::uint32_t pointer = makeRowPointer(page, static_cast<std::uint32_t>(slot));
@@ -272,7 +272,7 @@ void TableWriter::deleteRow(RowLocation at) {
     try {
         for (std::size_t i = 0; i < keys.size(); ++i)
             if (hasKey[i] && !trees_[i].remove(keys[i], pointer)) throw Error("index " + std::to_string(i) + " of table " + name_ + " changed under a delete");
-        write::deleteRow(store_.write(at.page), at.page, at.row);
+        write::deleteRow(store_.change(at.page), at.page, at.row);
     } catch (const Error& e) {
         store_.abandon(e.what());
         throw;
@@ -295,7 +295,7 @@ void TableWriter::afterOperation() {
 void TableWriter::flush() {
     nodes_.flush();
     if (!changed_) return;
-    std::uint8_t* p = store_.write(tdefPage_);
+    std::uint8_t* p = store_.change(tdefPage_);
     putLe32(p + tdef::kRowCount, def_.rowCount);
     putLe32(p + tdef::kAutoNumber, def_.autoNumber);
     for (std::size_t i = 0; i < def_.indexData.size(); ++i) {

@@ -16,7 +16,7 @@ constexpr std::size_t kPage1Header = 18;  // 14-byte data header + two slots
 }  // namespace
 
 UsageMaps::Row UsageMaps::rowForWrite(std::uint32_t mapRow) {
-    std::uint8_t* page = store_.write(rowPointerPage(mapRow));
+    std::uint8_t* page = store_.change(rowPointerPage(mapRow));
     const RowSpan span = rowSpan(page, rowPointerPage(mapRow), rowPointerRow(mapRow));
     if (span.length < usage_map::kInlineBitmap) throw Error(usageMapName(mapRow) + " is malformed: too short");
     return {page + span.start, span.length};
@@ -28,7 +28,7 @@ UsageMaps::Row UsageMaps::rowForWrite(std::uint32_t mapRow) {
 // already reachable.
 std::uint32_t UsageMaps::newMapPage(bool allFree) {
     const std::uint32_t page = store_.append();
-    std::uint8_t* p = store_.write(page);
+    std::uint8_t* p = store_.change(page);
     p[0] = 0x05;
     p[1] = 0x01;
     if (allFree) std::memset(p + 4, 0xFF, kPageSize - 4);
@@ -87,7 +87,7 @@ void UsageMaps::add(std::uint32_t mapRow, std::uint32_t page) {
         r = rowForWrite(mapRow);
         putLe32(r.bytes + 1 + 4 * slot, mp);
     }
-    setUsageBit(store_.write(mp) + 4, page % usage_map::kPagesPerBitmapPage, true);
+    setUsageBit(store_.change(mp) + 4, page % usage_map::kPagesPerBitmapPage, true);
 }
 
 void UsageMaps::remove(std::uint32_t mapRow, std::uint32_t page) {
@@ -101,7 +101,7 @@ void UsageMaps::remove(std::uint32_t mapRow, std::uint32_t page) {
     const std::size_t slot = page / usage_map::kPagesPerBitmapPage;
     if (slot >= (r.length - 1) / 4) return;
     const std::uint32_t mp = le32(r.bytes + 1 + 4 * slot);
-    if (mp != 0) setUsageBit(store_.write(mp) + 4, page % usage_map::kPagesPerBitmapPage, false);
+    if (mp != 0) setUsageBit(store_.change(mp) + 4, page % usage_map::kPagesPerBitmapPage, false);
 }
 
 std::uint32_t UsageMaps::allocatePage() {
@@ -142,13 +142,13 @@ void UsageMaps::setGlobal(std::uint32_t page, bool free) {
             setGlobal(mp, false);
             continue;
         }
-        setUsageBit(store_.write(mp) + 4, page % usage_map::kPagesPerBitmapPage, free);
+        setUsageBit(store_.change(mp) + 4, page % usage_map::kPagesPerBitmapPage, free);
         return;
     }
 }
 
 void UsageMaps::rewriteGlobalInline(std::size_t bitmapBytes) {
-    std::uint8_t* p1 = store_.write(1);
+    std::uint8_t* p1 = store_.change(1);
     const RowSpan s0 = rowSpan(p1, 1, 0), s1 = rowSpan(p1, 1, 1);
     Bytes row0(p1 + s0.start, p1 + s0.start + s0.length);
     const Bytes row1(p1 + s1.start, p1 + s1.start + s1.length);
@@ -163,7 +163,7 @@ void UsageMaps::rewriteGlobalInline(std::size_t bitmapBytes) {
 }
 
 void UsageMaps::convertGlobalToReference() {
-    std::uint8_t* p1 = store_.write(1);
+    std::uint8_t* p1 = store_.change(1);
     const RowSpan s0 = rowSpan(p1, 1, 0), s1 = rowSpan(p1, 1, 1);
     const Bytes old(p1 + s0.start, p1 + s0.start + s0.length);
     const Bytes row1(p1 + s1.start, p1 + s1.start + s1.length);

@@ -98,6 +98,9 @@ public:
     }
     bool exists(const std::filesystem::path& path) override { return system().exists(path); }
     int remove(const std::filesystem::path& path) override { return system().remove(path); }
+    int rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) override {
+        return system().rename(from, to, replace);
+    }
     int syncDirectoryOf(const std::filesystem::path& path) override { return system().syncDirectoryOf(path); }
     int id(const std::filesystem::path& path, file::FileId& out) override { return system().id(path, out); }
     void sleep(int milliseconds) override { system().sleep(milliseconds); }

@@ -200,7 +200,7 @@ TEST(Faults, ACrashAtAnyWriteLeavesExactlyTheRowsOfTheLastCommit) {
                 }
                 env.restoreAfterCrash(loses);
                 ASSERT_EQ(consistentRows(kPath, disk), o.lastCommit);
-                EXPECT_FALSE(disk.exists(file::RollbackJournal::pathFor(kPath)));
+                EXPECT_FALSE(disk.exists(file::journalPathFor(kPath)));
                 EXPECT_EQ(disk.contents(kPath).size() % 4096, 0u);
             }
             EXPECT_GT(k, 5) << op.name;
@@ -226,14 +226,17 @@ TEST(Faults, AFailedWriteOrSyncIsReportedAndLosesOnlyUnreportedRows) {
                 }
                 if (!o.errorReported) {
                     // A failure the store got past (a smaller reservation
-                    // after a large one failed, a failed sync of the folder
-                    // once the commit stood) must have lost nothing.
+                    // after a large one failed) must have lost nothing.
                     EXPECT_EQ(now, o.reported);
+                } else if (kind == FaultEnv::Kind::FailSync && now == o.reported) {
+                    // The folder's sync after the journal's removal: the
+                    // commit is in the file but may not be durable, so it is
+                    // reported as failed all the same.
                 } else {
                     // The store went back to its last commit.
                     EXPECT_EQ(now, o.lastCommit) << now.size() << " rows";
                 }
-                EXPECT_FALSE(disk.exists(file::RollbackJournal::pathFor(kPath)));
+                EXPECT_FALSE(disk.exists(file::journalPathFor(kPath)));
             }
         }
     }
