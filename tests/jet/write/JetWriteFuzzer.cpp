@@ -1,12 +1,11 @@
 // libFuzzer target over the write path: a registration file damaged as the
 // input describes (see WriteFuzzRun.h) is opened for writing, gets 10 rows
 // inserted and one deleted, and is closed. Crashes, sanitizer reports,
-// exceptions other than tolvane::Error, hangs and a written file that the
-// check finds newly inconsistent are findings.
+// exceptions other than tolvane::Error, hangs, and a write that succeeds on
+// a file the check calls damaged or leaves one it calls damaged are
+// findings.
 //
-// TOLVANE_FUZZ_STRICT=1: any problem in a successfully written file is a
-// finding, also one the input already had. TOLVANE_FUZZ_STATS=1: a summary
-// of the runs on standard error at exit.
+// TOLVANE_FUZZ_STATS=1: a summary of the runs on standard error at exit.
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,15 +40,14 @@ const std::string& scratchPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool strict = std::getenv("TOLVANE_FUZZ_STRICT") != nullptr;
     const tolvane::jet::fuzz::RunResult r =
-        tolvane::jet::fuzz::writeAndJudge(scratchPath(), tolvane::jet::fuzz::damagedFile(data, size), strict);
+        tolvane::jet::fuzz::writeAndJudge(scratchPath(), tolvane::jet::fuzz::damagedFile(data, size));
     ++stats.runs;
     stats.consistentInputs += r.inputConsistent;
     stats.written += r.writeSucceeded;
     stats.writtenInconsistent += r.writeSucceeded && !r.inputConsistent;
     if (!r.findings.empty()) {
-        std::fprintf(stderr, "the write succeeded and left a file that the check rejects:\n");
+        std::fprintf(stderr, "the write succeeded, but the check rejects the input or the result:\n");
         for (const std::string& line : r.findings) std::fprintf(stderr, "  %s\n", line.c_str());
         std::abort();
     }

@@ -336,6 +336,16 @@ TEST_F(WriteDamagedFiles, DamageToWhatTheWriterReliesOnIsRefused) {
              const std::uint16_t end = (map & 0xFF) == 0 ? kPageSize : le16(reinterpret_cast<std::uint8_t*>(s.data() + slot - 2)) & data_page::kOffsetMask;
              putLe16(reinterpret_cast<std::uint8_t*>(s.data() + slot), std::uint16_t(end - 3));
          }},
+        // What count reports and delete used to take.
+        {"stored row count one too high",
+         [&](std::string& s) { put32(s, tdef + tdef::kRowCount, kRows + 1); }},
+        // Where appended rows go: the table's last data page.
+        {"a malformed last data page (its slot table past the page)",
+         [&](std::string& s) {
+             putLe16(reinterpret_cast<std::uint8_t*>(s.data() + hashPages(page_type::kData).back() * kPageSize +
+                                                     data_page::kRowCount),
+                     0x0FFF);
+         }},
         {"index root outside the file", [&](std::string& s) { put32(s, tdef + rootAt, 100000); }},
         {"index root on a data page", [&](std::string& s) { put32(s, tdef + rootAt, hashPages(page_type::kData).at(0)); }},
         // Maps the writer never changes: the pages they name past the end

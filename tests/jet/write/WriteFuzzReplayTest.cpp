@@ -22,7 +22,7 @@ TEST(WriteFuzzFindings, EveryFindingRunsCleanly) {
         if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
         const std::string input = test::readFile(entry.path());
         const auto file = fuzz::damagedFile(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-        const fuzz::RunResult r = fuzz::writeAndJudge((scratch / "run.mdb").string(), file, false);
+        const fuzz::RunResult r = fuzz::writeAndJudge((scratch / "run.mdb").string(), file);
         EXPECT_TRUE(r.findings.empty()) << entry.path().filename() << ": " << r.findings.front();
         ++replayed;
     }

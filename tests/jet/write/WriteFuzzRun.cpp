@@ -55,36 +55,15 @@ const std::vector<std::string>& bases() {
     return all;
 }
 
-// The kinds of problem that count as one when comparing a file before and
-// after a write. An index entry and the row it names disagreeing is one
-// fault however the check words it: an input whose entry for row R holds
-// another row's key shows it as a wrong key; once the write deletes R (its
-// own entry goes with it, the wrong one stays), the same entry names a row
-// that is not live.
-int kindClass(check::ProblemKind kind) {
-    switch (kind) {
-        case check::ProblemKind::IndexDeadRow:
-        case check::ProblemKind::IndexWrongKey:
-        case check::ProblemKind::RowNotIndexed:
-            return int(check::ProblemKind::IndexWrongKey);
-        default:
-            return int(kind);
-    }
-}
-
-// What the check says, as (kind, object) pairs; a file it cannot read is one pair.
-std::set<std::pair<int, std::string>> problemsOf(const std::string& path, std::vector<std::string>* lines = nullptr) {
-    std::set<std::pair<int, std::string>> kinds;
+// What the check says ("cannot be read: ..." when it throws).
+std::vector<std::string> problemsOf(const std::string& path) {
+    std::vector<std::string> lines;
     try {
-        for (const check::Problem& p : check::checkDatabase(path).problems) {
-            kinds.emplace(kindClass(p.kind), p.where);
-            if (lines) lines->push_back(p.line());
-        }
+        for (const check::Problem& p : check::checkDatabase(path).problems) lines.push_back(p.line());
     } catch (const Error& e) {
-        kinds.emplace(-1, "");
-        if (lines) lines->push_back(std::string("cannot be read: ") + e.what());
+        lines.push_back(std::string("cannot be read: ") + e.what());
     }
-    return kinds;
+    return lines;
 }
 
 // The first row a reader finds, if the file lets it find one.
@@ -127,7 +106,7 @@ std::string damagedFile(const uint8_t* data, std::size_t size) {
     return file;
 }
 
-RunResult writeAndJudge(const std::string& path, const std::string& bytes, bool strict) {
+RunResult writeAndJudge(const std::string& path, const std::string& bytes) {
     writeBytes(path, bytes);
     RunResult r;
     const std::optional<RowLocation> existing = firstRow(path);
@@ -147,18 +126,13 @@ RunResult writeAndJudge(const std::string& path, const std::string& bytes, bool 
         return r;
     }
     // What the input held, judged only when the write went through.
-    std::vector<std::string> lines;
-    const auto after = problemsOf(path, &lines);
     const std::string input = path + ".input";
     writeBytes(input, bytes);
-    const auto before = problemsOf(input);
+    const std::vector<std::string> before = problemsOf(input);
     std::remove(input.c_str());
     r.inputConsistent = before.empty();
-    for (const auto& kind : after) {
-        if (!strict && before.count(kind)) continue;
-        for (const std::string& line : lines) r.findings.push_back(line);
-        break;
-    }
+    for (const std::string& line : before) r.findings.push_back("the input was damaged: " + line);
+    for (const std::string& line : problemsOf(path)) r.findings.push_back("the result is damaged: " + line);
     return r;
 }
 

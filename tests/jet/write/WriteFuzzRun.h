@@ -16,12 +16,9 @@
 // The run then opens the file for writing, inserts 10 rows, deletes one
 // (the first row a reader finds, or one of the new ones) and closes.
 //
-// What must hold: no crash, no exception but tolvane::Error, and when the
-// write succeeds the check finds no kind of problem in a part of the file
-// that it did not find there before the write (so the writer made nothing
-// worse; an index's entries disagreeing with its rows count as one kind,
-// whichever way they disagree). With `strict`, a successful write must leave a file that passes
-// the check whatever the input held.
+// What must hold: no crash, no exception but tolvane::Error, and a write
+// that succeeds took a file the check finds sound and left one it finds
+// sound (the writer refuses every file the check calls damaged).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,6 +38,6 @@ struct RunResult {
 std::string damagedFile(const uint8_t* data, std::size_t size);
 
 // Runs the write on `path` (holding `bytes`) and judges the result.
-RunResult writeAndJudge(const std::string& path, const std::string& bytes, bool strict);
+RunResult writeAndJudge(const std::string& path, const std::string& bytes);
 
 }  // namespace tolvane::jet::fuzz
