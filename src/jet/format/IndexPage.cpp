@@ -63,4 +63,50 @@ void IndexPage::checkPointers(uint32_t pageCount) const {
     }
 }
 
+std::size_t sharedPrefixLength(const IndexPageContents& n) {
+    if (n.entries.size() < 2) return 0;
+    const KeyBytes& a = n.entries.front().key;
+    const KeyBytes& b = n.entries.back().key;
+    std::size_t p = 0;
+    while (p < a.size() && p < b.size() && a[p] == b[p]) ++p;
+    return p;
+}
+
+std::size_t entryBytes(const IndexPageContents& n, std::size_t prefix) {
+    std::size_t total = 0;
+    for (const auto& e : n.entries) total += indexEntrySize(e, n.leaf);
+    if (!n.entries.empty()) total -= prefix * (n.entries.size() - 1);
+    return total;
+}
+
+void encodeIndexPage(const IndexPageContents& n, uint32_t owner, uint8_t* p) {
+    std::size_t prefix = 0;
+    if (entryBytes(n, 0) > index_page::kMaxEntryBytes) prefix = sharedPrefixLength(n);
+    const std::size_t size = entryBytes(n, prefix);
+    if (size > index_page::kMaxEntryBytes) throw Error("Index page overflow");
+    std::memset(p, 0, kPageSize);
+    p[0] = n.leaf ? page_type::kIndexLeaf : page_type::kIndexNode;
+    p[1] = 0x01;
+    putLe16(p + index_page::kFreeSpace, static_cast<uint32_t>(index_page::kMaxEntryBytes - size));
+    putLe32(p + index_page::kOwner, owner);
+    putLe32(p + index_page::kPrevPage, n.prev);
+    putLe32(p + index_page::kNextPage, n.next);
+    putLe32(p + index_page::kTailPage, n.leaf ? 0 : n.tail);
+    putLe16(p + index_page::kPrefixLength, static_cast<uint32_t>(prefix));
+    p[index_page::kUnknown26] = n.unknown26;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n.entries.size(); ++i) {
+        const IndexEntry& e = n.entries[i];
+        const std::size_t skip = i == 0 ? 0 : prefix;
+        uint8_t* out = p + index_page::kEntries + at;
+        std::memcpy(out, e.key.data() + skip, e.key.size() - skip);
+        out += e.key.size() - skip;
+        putBe24(out, e.row >> 8);
+        out[3] = static_cast<uint8_t>(e.row);
+        if (!n.leaf) putBe32(out + index_page::kLeafPointer, e.child);
+        at += indexEntrySize(e, n.leaf) - skip;
+        p[index_page::kEntryBitmap + at / 8] |= static_cast<uint8_t>(1u << (at % 8));
+    }
+}
+
 }  // namespace tolvane::jet

@@ -1,7 +1,7 @@
 #pragma once
-// The checked decoding of one index page, for the reader, the writer and
-// the whole-file check alike (the writer encodes pages itself, from these
-// constants).
+// One index page decoded (IndexPage, checked) and encoded
+// (encodeIndexPage), for the reader, the writer and the whole-file check
+// alike.
 //
 // Page layout: type 0x04 leaf / 0x03 intermediate, free space, the TDEF
 // page of the owning table, previous and next page on the same level, the
@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "jet/format/Coding.h"
+#include "jet/format/KeyBytes.h"
 #include "jet/format/Layout.h"
+#include "jet/format/RowLocation.h"
 
 namespace tolvane::jet {
 
@@ -39,6 +41,35 @@ inline constexpr std::size_t kNodePointer = 8;     // + 4-byte child page
 inline bool isIndexPage(const uint8_t* page) {
     return page[0] == page_type::kIndexLeaf || page[0] == page_type::kIndexNode;
 }
+
+// One entry of an index page, its shared prefix restored.
+struct IndexEntry {
+    KeyBytes key;             // the key bytes, without the pointers
+    uint32_t row = 0;         // data page << 8 | row (compares as page, then row)
+    uint32_t child = 0;       // intermediate pages only
+    RowLocation location() const { return {rowPointerPage(row), rowPointerRow(row)}; }
+};
+
+// What an index page holds besides its owner, as encodeIndexPage writes it.
+struct IndexPageContents {
+    bool leaf = true;
+    uint32_t prev = 0, next = 0, tail = 0;
+    uint8_t unknown26 = 0;
+    std::vector<IndexEntry> entries;
+};
+
+// Bytes of one entry as stored without a shared prefix.
+inline std::size_t indexEntrySize(const IndexEntry& e, bool leaf) {
+    return e.key.size() + (leaf ? index_page::kLeafPointer : index_page::kNodePointer);
+}
+// The prefix a page stores once: common to its first and last key.
+std::size_t sharedPrefixLength(const IndexPageContents& page);
+// Bytes of all entries with a shared prefix of `prefix` bytes.
+std::size_t entryBytes(const IndexPageContents& page, std::size_t prefix);
+// Writes the page image (kPageSize bytes at `out`): a shared prefix only
+// where the entries would not fit without it. Raises an Error when they do
+// not fit with it either.
+void encodeIndexPage(const IndexPageContents& page, uint32_t owner, uint8_t* out);
 
 class IndexPage {
 public:

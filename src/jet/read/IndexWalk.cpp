@@ -34,9 +34,9 @@ bool IndexWalk::next() {
         if (f.position < page.size()) {
             const std::size_t i = f.position++;
             if (page.leaf()) {
-                page.key(i, entry_.key);
-                const uint32_t row = page.rowPointer(i);
-                entry_.row = RowLocation{row >> 8, uint16_t(row & 0xFF)};
+                page.key(i, key_);
+                entry_.key.assign(key_.data(), key_.data() + key_.size());
+                entry_.row = page.rowPointer(i);
                 return true;
             }
             f.lastChild = page.child(i);

@@ -23,11 +23,6 @@
 
 namespace tolvane::jet {
 
-struct IndexEntry {
-    std::vector<uint8_t> key;  // encoded key bytes (without the row pointer)
-    RowLocation row;
-};
-
 class IndexWalk {
 public:
     static constexpr std::size_t kMaxDepth = 32;
@@ -56,7 +51,8 @@ private:
     std::string name_;
     std::vector<std::unique_ptr<Frame>> stack_;
     std::unordered_set<uint32_t> visited_;
-    IndexEntry entry_;
+    IndexEntry entry_;  // the current leaf entry (its child 0)
+    Bytes key_;         // its key as decoded, before it becomes KeyBytes
 };
 
 }  // namespace tolvane::jet

@@ -106,7 +106,7 @@ int run(const std::vector<std::string>& a) {
         return 0;
     }
     if (cmd == "index") {
-        t.forEachIndexEntry(std::stoul(a.at(3)), [](const write::IndexEntry& e) {
+        t.forEachIndexEntry(std::stoul(a.at(3)), [](const IndexEntry& e) {
             for (auto b : e.key) std::printf("%02x", b);
             std::printf("\t%u\t%u\n", e.row >> 8, e.row & 0xFF);
         });

@@ -66,7 +66,7 @@ public:
     void deleteRow(RowLocation at);
 
     // Leaf entries of real index `index` in order.
-    void forEachIndexEntry(std::size_t index, const std::function<void(const write::IndexEntry&)>& visit);
+    void forEachIndexEntry(std::size_t index, const std::function<void(const IndexEntry&)>& visit);
 
     // Writes the definition fields and index pages held in memory into the
     // page cache (not yet to disk).

@@ -26,34 +26,13 @@ int compare(const A& ak, std::uint32_t ar, const B& bk, std::uint32_t br) {
     return compareEntries(ak.data(), ak.size(), ar, bk.data(), bk.size(), br);
 }
 
-std::size_t entrySize(const IndexEntry& e, bool leaf) {
-    return e.key.size() + (leaf ? index_page::kLeafPointer : index_page::kNodePointer);
-}
-
-// Shared prefix that the page stores once: common to the first and last key.
-std::size_t sharedPrefix(const IndexNode& n) {
-    if (n.entries.size() < 2) return 0;
-    const KeyBytes& a = n.entries.front().key;
-    const KeyBytes& b = n.entries.back().key;
-    std::size_t p = 0;
-    while (p < a.size() && p < b.size() && a[p] == b[p]) ++p;
-    return p;
-}
-
-std::size_t encodedSize(const IndexNode& n, std::size_t prefix) {
-    std::size_t total = 0;
-    for (const auto& e : n.entries) total += entrySize(e, n.leaf);
-    if (!n.entries.empty()) total -= prefix * (n.entries.size() - 1);
-    return total;
-}
-
 bool fits(IndexNode& n) {
     if (!n.sizeKnown) {
-        n.plainBytes = encodedSize(n, 0);
+        n.plainBytes = entryBytes(n, 0);
         n.sizeKnown = true;
     }
     if (n.plainBytes <= index_page::kMaxEntryBytes) return true;
-    const std::size_t saved = n.entries.empty() ? 0 : sharedPrefix(n) * (n.entries.size() - 1);
+    const std::size_t saved = n.entries.empty() ? 0 : sharedPrefixLength(n) * (n.entries.size() - 1);
     return n.plainBytes - saved <= index_page::kMaxEntryBytes;
 }
 
@@ -143,36 +122,6 @@ void IndexNodeCache::flush() {
             encode(held.node);
             held.node.dirty = false;
         }
-}
-
-void encodeIndexPage(const IndexNode& n, std::uint32_t tdefPage, std::uint8_t* p) {
-    std::size_t prefix = 0;
-    if (encodedSize(n, 0) > index_page::kMaxEntryBytes) prefix = sharedPrefix(n);
-    const std::size_t size = encodedSize(n, prefix);
-    if (size > index_page::kMaxEntryBytes) throw Error("Index page overflow");
-    std::memset(p, 0, kPageSize);
-    p[0] = n.leaf ? page_type::kIndexLeaf : page_type::kIndexNode;
-    p[1] = 0x01;
-    putLe16(p + index_page::kFreeSpace, static_cast<std::uint32_t>(index_page::kMaxEntryBytes - size));
-    putLe32(p + index_page::kOwner, tdefPage);
-    putLe32(p + index_page::kPrevPage, n.prev);
-    putLe32(p + index_page::kNextPage, n.next);
-    putLe32(p + index_page::kTailPage, n.leaf ? 0 : n.tail);
-    putLe16(p + index_page::kPrefixLength, static_cast<std::uint32_t>(prefix));
-    p[index_page::kUnknown26] = n.unknown26;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < n.entries.size(); ++i) {
-        const IndexEntry& e = n.entries[i];
-        const std::size_t skip = i == 0 ? 0 : prefix;
-        std::uint8_t* out = p + index_page::kEntries + at;
-        std::memcpy(out, e.key.data() + skip, e.key.size() - skip);
-        out += e.key.size() - skip;
-        putBe24(out, e.row >> 8);
-        out[3] = static_cast<std::uint8_t>(e.row);
-        if (!n.leaf) putBe32(out + index_page::kLeafPointer, e.child);
-        at += entrySize(e, n.leaf) - skip;
-        p[index_page::kEntryBitmap + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
-    }
 }
 
 // The page image is rebuilt whole, so an evicted page need not be read

@@ -9,7 +9,7 @@
 // Tree invariants kept by every change: entries strictly ascending by (key,
 // row pointer) within a page and along each level; each level linked
 // through prev/next; the root page never moves (it is named in the TDEF).
-#include "jet/write/KeyBytes.h"
+#include "jet/format/IndexPage.h"
 #include "jet/write/UsageMaps.h"
 
 #include <array>
@@ -17,18 +17,9 @@
 
 namespace tolvane::jet::write {
 
-struct IndexEntry {
-    KeyBytes key;
-    std::uint32_t row = 0;    // data page << 8 | row number
-    std::uint32_t child = 0;  // intermediate pages only
-};
-
-struct IndexNode {
+// A decoded index page held by the node cache.
+struct IndexNode : IndexPageContents {
     std::uint32_t page = 0;
-    bool leaf = true;
-    std::uint32_t prev = 0, next = 0, tail = 0;
-    std::uint8_t unknown26 = 0;
-    std::vector<IndexEntry> entries;
     bool dirty = false;
     // Bytes of all entries without a shared prefix, kept up to date by
     // plain leaf insertions; any other change clears sizeKnown.
@@ -115,9 +106,6 @@ private:
     std::vector<Step> pathToRightEdge();
 };
 
-
-// Writes the page image of a node (`page` holds kPageSize bytes).
-void encodeIndexPage(const IndexNode& node, std::uint32_t tdefPage, std::uint8_t* page);
 // Order of entries: key bytes (a prefix sorts first), then data page, then row.
 int compareEntries(const std::uint8_t* aKey, std::size_t aLength, std::uint32_t aRow, const std::uint8_t* bKey,
                    std::size_t bLength, std::uint32_t bRow);

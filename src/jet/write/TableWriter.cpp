@@ -236,7 +236,7 @@ RowLocation TableWriter::placeRow(std::size_t rowLength, std::uint32_t autoNumbe
     return {page, static_cast<std::uint16_t>(slot)};
 }
 
-void TableWriter::forEachIndexEntry(std::size_t index, const std::function<void(const write::IndexEntry&)>& visit) {
+void TableWriter::forEachIndexEntry(std::size_t index, const std::function<void(const IndexEntry&)>& visit) {
     if (index >= trees_.size()) throw Error("No such index");
     trees_[index].forEach(visit);
 }
@@ -260,8 +260,8 @@ void TableWriter::deleteRow(RowLocation at) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!hasKey[i] || trees_[i].containsEntry(keys[i], pointer)) continue;
         // The key could not be rebuilt as stored: find the entry by its row.
-        std::optional<write::IndexEntry> entry;
-        trees_[i].forEach([&](const write::IndexEntry& e) {
+        std::optional<IndexEntry> entry;
+        trees_[i].forEach([&](const IndexEntry& e) {
             if (e.row == pointer) entry = e;
         });
         if (!entry)

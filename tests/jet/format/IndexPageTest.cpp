@@ -32,7 +32,7 @@ write::IndexNode node(bool leaf, std::size_t count, std::size_t length, std::siz
     n.tail = leaf ? 0 : 11;
     n.unknown26 = 0x2A;
     for (std::size_t i = 0; i < count; ++i) {
-        write::Bytes key(length, 0x41);
+        Bytes key(length, 0x41);
         for (std::size_t b = shared; b < length; ++b) {
             const std::size_t shift = 8 * (length - 1 - b);
             key[b] = shift < 32 ? uint8_t(i >> shift) : 0;
@@ -57,7 +57,7 @@ TEST(JetIndexPage, DecodesWhatTheWriterEncodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::array<uint8_t, kPageSize> bytes{};
-        write::encodeIndexPage(c.n, kTdef, bytes.data());
+        encodeIndexPage(c.n, kTdef, bytes.data());
         const IndexPage page(bytes.data(), kPage, 1000);
         EXPECT_EQ(page.leaf(), c.n.leaf);
         EXPECT_EQ(page.owner(), kTdef);
@@ -69,7 +69,7 @@ TEST(JetIndexPage, DecodesWhatTheWriterEncodes) {
         std::vector<uint8_t> key;
         for (std::size_t i = 0; i < page.size(); ++i) {
             page.key(i, key);
-            const write::IndexEntry& e = c.n.entries[i];
+            const IndexEntry& e = c.n.entries[i];
             ASSERT_EQ(key, e.key.bytes()) << "entry " << i;
             EXPECT_EQ(page.rowPointer(i), e.row) << "entry " << i;
             if (!c.n.leaf) {
@@ -101,7 +101,7 @@ TEST(JetIndexPage, AnEntrysPointersMayBeginInTheSharedPrefix) {
 
 TEST(JetIndexPage, DamageMakesThePageMalformed) {
     std::array<uint8_t, kPageSize> sound{};
-    write::encodeIndexPage(node(false, 27, 129, 120), kTdef, sound.data());
+    encodeIndexPage(node(false, 27, 129, 120), kTdef, sound.data());
     const std::size_t firstEnd = 129 + index_page::kNodePointer;  // the first entry's end offset
     struct Case {
         const char* what;

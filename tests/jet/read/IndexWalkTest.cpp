@@ -51,12 +51,12 @@ void checkIndex(const Table& t, const Index& x, WalkStats& stats) {
     ASSERT_EQ(entries.size(), rows.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const IndexEntry& e = entries[i];
-        auto row = rows.find(e.row);
-        ASSERT_NE(row, rows.end()) << "entry " << i << " points at " << e.row.toString() << ", not a live row";
+        auto row = rows.find(e.location());
+        ASSERT_NE(row, rows.end()) << "entry " << i << " points at " << e.location().toString() << ", not a live row";
         if (i > 0) {
             const IndexEntry& p = entries[i - 1];
             // Keys ascend as byte strings; equal keys are ordered by row pointer.
-            EXPECT_TRUE(std::tie(p.key, p.row.page, p.row.row) < std::tie(e.key, e.row.page, e.row.row))
+            EXPECT_TRUE(std::pair(p.key.bytes(), p.row) < std::pair(e.key.bytes(), e.row))
                 << "entry " << i << " is out of order";
         }
         if (const std::optional<Bytes>& key = row->second) {
@@ -105,7 +105,7 @@ TEST(JetIndexWalk, TwoLevelTreesAreWalkedThroughTheirNodePages) {
         ASSERT_EQ(entries.size(), t.rowCount());
         std::vector<int32_t> ids;
         for (const IndexEntry& e : entries) {
-            const Value id = t.readRow(e.row)[0];
+            const Value id = t.readRow(e.location())[0];
             if (!id.isNull()) ids.push_back(id.asInt32());  // nulls sort last when descending
         }
         if (k.first != k.last) {

@@ -55,7 +55,7 @@ std::vector<std::string> scannedRows(const std::filesystem::path& path, file::En
     for (const Index& x : t.indexes()) {
         std::vector<RowLocation> indexed;
         IndexWalk w = t.walkIndex(x.name);
-        while (w.next()) indexed.push_back(w.entry().row);
+        while (w.next()) indexed.push_back(w.entry().location());
         std::sort(indexed.begin(), indexed.end());
         EXPECT_EQ(indexed, at) << "index " << x.name;
     }

@@ -178,8 +178,8 @@ TEST_P(Interop, OurReaderReadsRowsAndWalksBothIndexes) {
         std::vector<std::vector<uint8_t>> keys;
         std::size_t n = 0;
         for (auto w = t.walkIndex(index); w.next(); ++n) {
-            EXPECT_TRUE(live.count(w.entry().row)) << index << ": " << w.entry().row.toString();
-            keys.push_back(w.entry().key);
+            EXPECT_TRUE(live.count(w.entry().location())) << index << ": " << w.entry().location().toString();
+            keys.push_back(w.entry().key.bytes());
         }
         EXPECT_EQ(n, expected_.size()) << index;
         EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << index;

@@ -70,13 +70,13 @@ std::string problems(const std::string& path, std::uint64_t rows, file::Env& env
             std::size_t entries = 0;
             std::vector<std::uint8_t> last;
             for (auto walk = t.walkIndex(index.name); walk.next(); ++entries) {
-                const auto it = idAt.find(walk.entry().row);
-                if (it == idAt.end()) return index.name + " names " + walk.entry().row.toString();
+                const auto it = idAt.find(walk.entry().location());
+                if (it == idAt.end()) return index.name + " names " + walk.entry().location().toString();
                 const write::Bytes key = longIntegerKey(it->second);
                 if (walk.entry().key != std::vector<std::uint8_t>(key.begin(), key.end()))
                     return index.name + ": wrong key for ID " + std::to_string(it->second);
-                if (entries && !(last < walk.entry().key)) return index.name + " out of order";
-                last = walk.entry().key;
+                if (entries && !(last < walk.entry().key.bytes())) return index.name + " out of order";
+                last = walk.entry().key.bytes();
             }
             if (entries != rows) return index.name + " has " + std::to_string(entries) + " entries";
         }

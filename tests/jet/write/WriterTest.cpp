@@ -51,8 +51,8 @@ Contents readBack(const std::string& path) {
     for (const char* index : {"PrimaryKey", "ID"}) {
         std::vector<int> ids;
         for (auto walk = t.walkIndex(index); walk.next();) {
-            const auto it = idAt.find(walk.entry().row);
-            EXPECT_NE(it, idAt.end()) << index << " points at " << walk.entry().row.toString();
+            const auto it = idAt.find(walk.entry().location());
+            EXPECT_NE(it, idAt.end()) << index << " points at " << walk.entry().location().toString();
             if (it != idAt.end()) ids.push_back(it->second);
         }
         EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << index;

@@ -3,11 +3,12 @@
 // entries and most keys are short (a Long key is 5 bytes), so keys of up to
 // kInline bytes live inside the entry and only longer ones (text) on the
 // heap: appending an entry then allocates nothing.
-#include "jet/write/Bytes.h"
-
+#include <cstring>
 #include <memory>
 
-namespace tolvane::jet::write {
+#include "jet/format/Coding.h"
+
+namespace tolvane::jet {
 
 class KeyBytes {
 public:
@@ -82,4 +83,4 @@ private:
     std::uint8_t inline_[kInline] = {};
 };
 
-}  // namespace tolvane::jet::write
+}  // namespace tolvane::jet
