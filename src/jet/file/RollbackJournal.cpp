@@ -150,9 +150,15 @@ int RollbackJournal::finish(std::uint64_t size) {
     // roll back with); only a power cut before the name's removal reached
     // the disk could still bring the journal back and undo it.
     if (const int rc = env_.remove(path_); rc != 0 && rc != ENOENT) return fail(rc);
-    env_.syncDirectoryOf(path_);
+    // Committed: recorded before anything else can fail (the folder's sync
+    // may raise for want of memory), so that no rollback undoes it.
     committedSize_ = size;
     state_ = State::None;
+    try {
+        env_.syncDirectoryOf(path_);
+    } catch (...) {
+        // As a failed sync above: the commit stands.
+    }
     return 0;
 }
 

@@ -21,6 +21,8 @@
 //  - Error state: once a commit or a background write has failed, the file
 //    is rolled back to the last commit and nothing is committed again; every
 //    later operation raises that error, and close() only releases the file.
+//    Any exception counts, a failed allocation as much as a failed write:
+//    the error state is entered before anything that could itself fail.
 //  - A changed page that existed at the last commit is never written on its
 //    own and never evicted (it is pinned in the cache until the next commit).
 //    Callers commit between operations when wantsCommit() says so, which
@@ -44,7 +46,9 @@
 #include "jet/write/Bytes.h"
 #include "jet/write/PageWriter.h"
 
+#include <exception>
 #include <filesystem>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -93,12 +97,27 @@ public:
     // file rolled back to the last commit; every operation and commit then
     // raises an error naming `why`, and close() only releases the file.
     void abandon(const std::string& why);
+    // The same for an exception of any kind (named by messageOf()); never
+    // throws, so it can run where memory is exhausted.
+    void abandon(std::exception_ptr cause) noexcept;
+    // Runs `step` of an operation; should anything escape it, the operation
+    // is abandoned (above) and the exception passes on.
+    template <typename Step>
+    decltype(auto) abandonOnError(Step&& step) {
+        try {
+            return step();
+        } catch (...) {
+            abandon(std::current_exception());
+            throw;
+        }
+    }
 
 private:
     using Entry = PageCache::Entry;
     Entry& load(std::uint32_t page, bool fromDisk = true);
     std::uint8_t* markChanged(Entry& e);
     void evictIfFull();
+    void evictOldest();  // evictIfFull() without the guard
     // Writes the pages (ascending) with one call per run of consecutive pages.
     void writePages(const std::vector<PageRef>& pages);
     [[noreturn]] void fail(const std::string& what, int err) const;
@@ -109,8 +128,9 @@ private:
     void growByWriting(std::uint64_t end);
     void writeCommit();
     void beginTransaction();
-    // Rolls the file back to the last commit and enters the error state.
-    void enterErrorState(const std::string& why);
+    // Enters the error state and rolls the file back to the last commit.
+    void enterErrorState(std::string_view why) noexcept;
+    [[noreturn]] void raiseFailure() const;  // the error that caused the error state
     void rollBack();
     void release();
 
@@ -120,7 +140,7 @@ private:
     file::HeldLock writerLock_;
     std::unique_ptr<file::RollbackJournal> journal_;
     bool failed_ = false;
-    std::string failure_;  // the error that caused the error state
+    std::string failure_;  // the error that caused the error state (empty: no memory was left to keep it)
     std::uint32_t pageCount_ = 0;
     std::uint32_t committedPageCount_ = 0;  // pages that existed at the last commit (changed ones are pinned)
     std::uint32_t diskPageCount_ = 0;       // pages the file physically holds
