@@ -31,7 +31,7 @@ public class JackcessCreate {
         final byte[] id = "FullVersion".getBytes(ansi);
         final MessageDigest sha512 = MessageDigest.getInstance("SHA-512");
         final char[] digits = "0123456789abcdef".toCharArray();
-        try (Database db = new DatabaseBuilder(new File(args[1])).setFileFormat(Database.FileFormat.V2000).create()) {
+        try (Database db = new DatabaseBuilder(new File(args[1])).setFileFormat(Database.FileFormat.V2000).setAutoSync(false).create()) {
             Table hash = new TableBuilder("Hash")
                 .addColumn(new ColumnBuilder("ID", DataType.LONG).setAutoNumber(true))
                 .addColumn(new ColumnBuilder("SerialHash", DataType.TEXT).setLengthInUnits(255).setCompressedUnicode(true))
