@@ -78,12 +78,14 @@ test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 
 # ThreadSanitizer over what runs threads or meets another writer: the engine's
 # page writer (inserts and deletes large enough to hand pages to its thread,
-# the fault loops) and the file layer's locks. Only those programs are built.
+# the fault loops), the file layer's locks and the digest pipeline's workers
+# (blocks hashed while the caller inserts or looks up). Only those programs
+# are built.
 # Real tolvane-cli processes killed or racing on one file
 # (regfile_concurrency_tests) run in the other builds: under this sanitizer
 # they cost minutes and exercise no thread the engine tests do not.
-TSAN_TARGETS = jet_write_tests jet_file_tests
-TSAN_TESTS   = ^(Insert|Delete|Durability|PageWriter|Faults|Env|FaultEnv|FileLock|RollbackJournal)\.
+TSAN_TARGETS = jet_write_tests jet_file_tests digest_tests
+TSAN_TESTS   = ^(Insert|Delete|Durability|PageWriter|Faults|Env|FaultEnv|FileLock|RollbackJournal|DigestPipeline)\.
 $(TSAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DTOLVANE_SANITIZE_THREAD=ON -DTOLVANE_BUILD_BENCH=OFF

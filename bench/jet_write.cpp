@@ -5,12 +5,15 @@
 // the rows and at the end, and the time to count the rows and to find the
 // last digest in the finished file with the engine.
 //
-// Digests are made as the registration-file writer makes them (one reused
-// hasher writing hex characters in place), both for the floor and for the
-// rows. Rows are hashed a block of 256 at a time and then inserted, with a
-// commit once a second, as that writer does; the same rows hashed and
-// inserted one by one, and in blocks without the periodic commits, are
-// timed too, into a scratch file. Every figure is the lowest of three runs.
+// Digests are made as the registration-file writer makes them (a reused
+// hasher writing hex characters in place). The floor is one core's: one
+// thread hashing every row. The rows are hashed a block of 256 at a time on
+// the digest pipeline's worker threads while this thread inserts them in
+// order, with a commit once a second, as that writer does; the same rows
+// hashed and inserted one by one on one thread, and in blocks without the
+// periodic commits, are timed too, into a scratch file. Every figure is the
+// lowest of three runs.
+#include "digest/DigestPipeline.h"
 #include "digest/sha2.h"
 #include "jet/write/DatabaseCreator.h"
 #include "jet/write/DatabaseWriter.h"
@@ -67,6 +70,7 @@ struct Run {
     long peakAtTenth = 0;
     long peakAtEnd = 0;
     int commits = 0;  // periodic commits along the way
+    std::size_t workers = 0;  // hashing threads beside the inserting one
     std::string last;
 };
 
@@ -92,18 +96,25 @@ Run hashAndInsert(const std::string& path, long rows, long block, bool commitEac
     {
         auto db = tolvane::jet::DatabaseWriter::open(path);
         auto& hash = db->table("Hash");
-        tolvane::digest::Sha512Hasher hasher;
-        std::vector<char> digests(static_cast<std::size_t>(block) * kHex);
+        // Blocks are hashed on the pipeline's worker threads while this
+        // thread inserts, as the registration-file writer does; a block of
+        // one row is hashed here, row by row.
+        tolvane::digest::DigestPipeline hashed(
+            1, rows + 1, block, kHex,
+            [](tolvane::digest::Sha512Hasher& hasher, std::string&, long first, long count, char* out) {
+                for (long k = 0; k < count; ++k)
+                    hasher.hexInto(keyText(first + k), "FullVersion", out + static_cast<std::size_t>(k) * kHex);
+            },
+            block > 1 ? tolvane::digest::pipelineWorkers() : 0);
+        r.workers = hashed.workers();
         // One row of values, refilled for every insert, as a caller writing
         // many rows would keep it.
         tolvane::jet::ColumnValues row{{"SerialHash", ""}};
         auto lastCommit = Clock::now();
-        for (long first = 1; first <= rows; first += block) {
-            const long n = std::min(block, rows - first + 1);
-            for (long k = 0; k < n; ++k)
-                hasher.hexInto(keyText(first + k), "FullVersion", digests.data() + static_cast<std::size_t>(k) * kHex);
+        for (auto b = hashed.next(); b.count != 0; b = hashed.next()) {
+            const long first = b.first, n = b.count;
             for (long k = 0; k < n; ++k) {
-                row[0].second.assign(digests.data() + static_cast<std::size_t>(k) * kHex, kHex);
+                row[0].second.assign(b.digests + static_cast<std::size_t>(k) * kHex, kHex);
                 hash.insertRow(row);
                 if (first + k == rows / 10) r.peakAtTenth = peakKiB();
             }
@@ -195,8 +206,8 @@ int main(int argc, char** argv) {
     std::printf("rows                      %ld\n", rows);
     std::printf("hashing alone             %.0f rows/s (%.3f s; processor time %.3f s = %.0f rows/s)\n", rows / hashSeconds,
                 hashSeconds, hashCpu, rows / hashCpu);
-    std::printf("hash + insert (engine)    %.0f rows/s (%.3f s), %.2fx the hashing time\n", rows / blocked.seconds,
-                blocked.seconds, blocked.seconds / hashSeconds);
+    std::printf("hash + insert (engine)    %.0f rows/s (%.3f s), %.2fx the hashing time (%zu hashing threads beside the inserting one)\n",
+                rows / blocked.seconds, blocked.seconds, blocked.seconds / hashSeconds, blocked.workers);
     std::printf("  of which close (sync)   %.3f s; processor time %.3f s (system %.3f s) = %.0f rows/s, %.2fx the hashing's\n",
                 blocked.closeSeconds, blocked.cpu, blocked.system, rows / blocked.cpu, blocked.cpu / hashCpu);
     std::printf("  of which %d commits     a run without them takes %.3f s, %.2fx the hashing time\n", blocked.commits,

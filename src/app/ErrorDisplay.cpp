@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "platform/Error.h"
 #include "platform/Ui.h"
 
 namespace tolvane::app {
@@ -26,15 +27,21 @@ QString withFullStop(const QString& message) {
     return message;
 }
 
-QString innermostMessage(std::exception_ptr error) {
-    QString found;
+namespace {
+
+constexpr char kUnknownError[] = "An unknown error occurred";
+
+// innermostMessage() without allocating: the text stays valid as long as
+// `error` holds its exception, and a failed allocation reads "Out of memory".
+const char* innermostText(std::exception_ptr error) noexcept {
+    const char* found = nullptr;
     while (error) {
         std::exception_ptr inner;
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
-            const char* what = e.what();
-            if (what && *what) found = QString::fromUtf8(what);
+            const char* what = messageOf(e);
+            if (what && *what) found = what;
             if (const auto* nested = dynamic_cast<const std::nested_exception*>(&e)) inner = nested->nested_ptr();
         } catch (const std::nested_exception& nested) {
             inner = nested.nested_ptr();
@@ -43,8 +50,12 @@ QString innermostMessage(std::exception_ptr error) {
         }
         error = inner;
     }
-    return found.isEmpty() ? QStringLiteral("An unknown error occurred") : found;
+    return found ? found : kUnknownError;
 }
+
+}  // namespace
+
+QString innermostMessage(std::exception_ptr error) { return QString::fromUtf8(innermostText(error)); }
 
 void showError(std::exception_ptr error) {
     try {
@@ -56,8 +67,9 @@ void showError(std::exception_ptr error) {
         box.defaultButton = platform::MsgResult::Ok;
         platform::ui().messageBox(box);
     } catch (...) {
-        // The display itself failed (no dialogs possible): the terminal is all that is left.
-        std::fprintf(stderr, "%s\n", qPrintable(innermostMessage(error)));
+        // The display itself failed (no dialogs possible, or no memory left
+        // for one): the terminal is all that is left.
+        std::fprintf(stderr, "%s\n", innermostText(error));
     }
 }
 

@@ -19,7 +19,8 @@ QString applicationTitle();
 QString withFullStop(const QString& message);
 
 // The message of the innermost error (following std::nested_exception) that
-// has a non-empty one; a fixed text when none has.
+// has a non-empty one ("Out of memory" for a failed allocation); a fixed
+// text when none has.
 QString innermostMessage(std::exception_ptr error);
 
 // Shows `error` in the error display. Never throws.

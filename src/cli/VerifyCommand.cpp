@@ -5,6 +5,7 @@
 // missing, 1 when some are, 2 on any error.
 #include <QString>
 #include <cstdio>
+#include <future>
 
 #include "cli/Command.h"
 #include "cli/InputFile.h"
@@ -21,11 +22,16 @@ namespace {
 int verify(const Arguments& args) {
     const QString keysPath = inputPath(args.operand(0), Presence::Optional);
     const QString regfilePath = inputPath(args.operand(1), Presence::Required);
+    // The registration file is read on a thread of its own while the key
+    // list loads: neither waits for the other. A key list that does not load
+    // is still the error reported first.
+    std::future<regfile::EntryDigestSet> reading =
+        std::async(std::launch::async, [&regfilePath] { return regfile::EntryDigestSet::readFile(regfilePath); });
     keylist::KeyGrid keys;
     keylist::loadKeyFile(keys, keysPath);
     regfile::EntryDigestSet entries;
     try {
-        entries = regfile::EntryDigestSet::readFile(regfilePath);
+        entries = reading.get();
     } catch (const Error&) {
         throw Error(regfile::text::kNotRegFile.toStdString());
     }

@@ -54,7 +54,7 @@ int runOne(const Command& c, const std::vector<std::string>& args) {
         return kExitNo;
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", messageOf(e));
         return kExitError;
     }
 }

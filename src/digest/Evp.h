@@ -18,10 +18,11 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
 
-// A new context, or tolvane::Error when the library cannot make one.
+// A new context, or std::bad_alloc when the library cannot make one.
 Context newContext();
 
-// Each throws tolvane::Error naming `algorithm` when libcrypto reports a failure.
+// Each throws tolvane::Error naming `algorithm` when libcrypto reports a
+// failure, std::bad_alloc when that failure was an allocation's.
 void begin(EVP_MD_CTX* ctx, const EVP_MD* md, const char* algorithm);
 void feed(EVP_MD_CTX* ctx, const void* data, std::size_t n, const char* algorithm);
 // Finalises the context and writes 2 * digest size characters to `hexOut`.

@@ -1,6 +1,13 @@
 #include "regfile/EntryDigestSet.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <limits>
 
 #include "platform/Error.h"
@@ -50,6 +57,80 @@ bool EntryDigestSet::parse(std::string_view hex, Digest& out) {
     return (invalid & 0xF0) == 0;
 }
 
+namespace {
+
+// Chunks of parsed digests handed from the scan to the thread that adds them
+// to the set: reading and parsing the rows and adding them (a cache miss
+// each) take about as long as each other, so the two overlap.
+class DigestHandOver {
+public:
+    using Chunk = std::vector<EntryDigestSet::Digest>;
+    static constexpr std::size_t kChunk = 4096;
+    static constexpr std::size_t kMaxQueued = 8;
+
+    explicit DigestHandOver(EntryDigestSet& set) : set_(set), thread_([this] { run(); }) {}
+    ~DigestHandOver() {
+        try {
+            finish();
+        } catch (...) {
+            // Left by an exception of the scan, which is the one that counts.
+        }
+    }
+
+    void add(Chunk&& chunk) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return queue_.size() < kMaxQueued || failure_; });
+        if (failure_) return;  // raised by finish()
+        queue_.push_back(std::move(chunk));
+        work_.notify_one();
+    }
+    // Waits until every chunk is in the set; raises what adding raised.
+    void finish() {
+        {
+            std::lock_guard lock(mutex_);
+            if (done_) return;
+            done_ = true;
+        }
+        work_.notify_one();
+        thread_.join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [&] { return done_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            Chunk chunk = std::move(queue_.front());
+            queue_.pop_front();
+            room_.notify_one();
+            lock.unlock();
+            try {
+                for (std::size_t i = 0; i < chunk.size(); i += kBatch)
+                    set_.insertEach(std::span<const EntryDigestSet::Digest>(chunk).subspan(i, std::min(kBatch, chunk.size() - i)));
+            } catch (...) {
+                lock.lock();
+                failure_ = std::current_exception();
+                queue_.clear();
+                room_.notify_all();
+                return;
+            }
+            lock.lock();
+        }
+    }
+
+    EntryDigestSet& set_;
+    std::mutex mutex_;
+    std::condition_variable work_, room_;
+    std::deque<Chunk> queue_;
+    bool done_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+}  // namespace
+
 EntryDigestSet EntryDigestSet::readFile(const QString& path) {
     const jet::Database db = jet::Database::open(enginePath(path), jet::OpenMode::ReadOnly);
     const jet::Table table = db.table(kHashTable);
@@ -60,20 +141,27 @@ EntryDigestSet EntryDigestSet::readFile(const QString& path) {
 
     EntryDigestSet set;
     set.reserve(table.rowCount());
-    jet::RowCursor cursor = table.cursor();
-    std::vector<jet::Value> row;  // decoded in place, row after row
-    std::array<Digest, kBatch> batch;
-    std::size_t held = 0;
-    while (cursor.next()) {
-        cursor.readValues(row);
-        const jet::Value& value = row[column];
-        if (value.kind() != jet::Value::Kind::Text || !parse(value.asText(), batch[held])) continue;
-        if (++held == batch.size()) {
-            set.insertEach(batch);
-            held = 0;
+    {
+        DigestHandOver adding(set);
+        jet::RowCursor cursor = table.cursor();
+        std::vector<jet::Value> row;  // decoded in place, row after row
+        DigestHandOver::Chunk chunk;
+        chunk.reserve(DigestHandOver::kChunk);
+        Digest digest;
+        while (cursor.next()) {
+            cursor.readValues(row);
+            const jet::Value& value = row[column];
+            if (value.kind() != jet::Value::Kind::Text || !parse(value.asText(), digest)) continue;
+            chunk.push_back(digest);
+            if (chunk.size() == DigestHandOver::kChunk) {
+                adding.add(std::move(chunk));
+                chunk.clear();
+                chunk.reserve(DigestHandOver::kChunk);
+            }
         }
+        adding.add(std::move(chunk));
+        adding.finish();
     }
-    set.insertEach(std::span<const Digest>(batch.data(), held));
     return set;
 }
 
@@ -134,12 +222,16 @@ bool EntryDigestSet::insert(const Digest& digest) {
 
 void EntryDigestSet::reserve(std::size_t count) {
     digests_.reserve(count);
-    while (slots_.size() < 2 * count) grow();
+    std::size_t size = std::max<std::size_t>(1024, slots_.size());
+    while (size < 2 * count) size *= 2;
+    if (size > slots_.size()) rehash(size);  // at once, not doubling step by step
 }
 
-void EntryDigestSet::grow() {
+void EntryDigestSet::grow() { rehash(std::max<std::size_t>(1024, slots_.size() * 2)); }
+
+void EntryDigestSet::rehash(std::size_t size) {
     // At most half full, so that probes stay short.
-    std::vector<std::uint64_t> table(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+    Slots table(size);  // all zero (free)
     const std::size_t mask = table.size() - 1;
     for (std::size_t k = 0; k < digests_.size(); ++k) {
         std::size_t i = slotOf(digests_[k], mask);

@@ -6,8 +6,11 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolvane::regfile {
@@ -43,11 +46,35 @@ private:
     // Asks for the memory that probing for each of `digests` reads first.
     void prefetchSlots(std::span<const Digest> digests) const;
     void grow();
+    void rehash(std::size_t size);  // a table of `size` slots (a power of two) holding every digest
     static std::size_t slotOf(const Digest& digest, std::size_t mask);
     static std::size_t indexIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot) - 1; }
 
     std::vector<Digest> digests_;
-    std::vector<std::uint64_t> slots_;  // open addressing, at most half full (EntryDigestSet.cpp)
+    // Zero-filled memory straight from the system for the slot table: a
+    // table of a million entries' slots (16 MB) is then not cleared byte by
+    // byte before its first use.
+    template <typename T>
+    struct ZeroedMemory {
+        using value_type = T;
+        ZeroedMemory() = default;
+        template <typename U>
+        ZeroedMemory(const ZeroedMemory<U>&) {}
+        T* allocate(std::size_t n) {
+            if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+            throw std::bad_alloc();
+        }
+        void deallocate(T* p, std::size_t) { std::free(p); }
+        template <typename U>
+        void construct(U*) noexcept {}  // a new element is the zero calloc gave
+        template <typename U, typename... Args>
+        void construct(U* p, Args&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+        bool operator==(const ZeroedMemory&) const { return true; }
+    };
+    using Slots = std::vector<std::uint64_t, ZeroedMemory<std::uint64_t>>;
+    Slots slots_;  // open addressing, at most half full (EntryDigestSet.cpp)
 };
 
 }  // namespace tolvane::regfile

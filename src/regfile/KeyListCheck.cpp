@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
+#include "digest/DigestPipeline.h"
 #include "digest/sha2.h"
 #include "keylist/KeyGrid.h"
 #include "platform/CodePage.h"
@@ -26,31 +28,37 @@ EntryDigestSet::Digest entryDigestOf(digest::Sha512Hasher& hasher, std::string_v
 KeyListCheck checkKeyList(const keylist::KeyGrid& grid, const EntryDigestSet& entries, QStringView idString,
                           const CheckProgress& progress) {
     const std::string idAnsi = platform::toAnsi(idString);
-    digest::Sha512Hasher hasher;
     KeyListCheck result;
-    std::string row;
-    // A block of rows is hashed, then looked up together.
-    constexpr int kBlock = 64;
+    // Blocks of rows are hashed on worker threads; this one looks each
+    // block up together, in row order.
+    constexpr long kBlock = 256;
+    constexpr std::size_t kBytes = sizeof(EntryDigestSet::Digest);
+    digest::DigestPipeline hashed(1, grid.RowCount(), kBlock, kBytes,
+                                  [&grid, &idAnsi](digest::Sha512Hasher& hasher, std::string& row, long first, long count,
+                                                   char* out) {
+                                      for (long k = 0; k < count; ++k) {
+                                          row.clear();
+                                          grid.AppendRowTextAnsi(static_cast<int>(first + k), row);
+                                          hasher.bytesInto(row, idAnsi,
+                                                           reinterpret_cast<unsigned char*>(out + static_cast<std::size_t>(k) * kBytes));
+                                      }
+                                  });
     std::array<EntryDigestSet::Digest, kBlock> digests;
     std::array<bool, kBlock> found;
     // About a hundredth of a second of work between two reports.
-    constexpr int kReportEvery = 64 * kBlock;
-    for (int first = 1; first < grid.RowCount(); first += kBlock) {
-        const int n = std::min(kBlock, grid.RowCount() - first);
-        for (int k = 0; k < n; ++k) {
-            row.clear();
-            grid.AppendRowTextAnsi(first + k, row);
-            digests[static_cast<std::size_t>(k)] = entryDigestOf(hasher, row, idAnsi);
-        }
-        entries.containsEach(std::span(digests.data(), static_cast<std::size_t>(n)), found.data());
-        for (int k = 0; k < n; ++k) {
-            if (found[static_cast<std::size_t>(k)])
+    constexpr long kReportEvery = 16 * kBlock;
+    for (digest::DigestPipeline::Block block = hashed.next(); block.count != 0; block = hashed.next()) {
+        const auto n = static_cast<std::size_t>(block.count);
+        std::memcpy(digests.data(), block.digests, n * kBytes);
+        entries.containsEach(std::span(digests.data(), n), found.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            if (found[k])
                 ++result.present;
             else
-                result.missingRows.push_back(first + k);
+                result.missingRows.push_back(static_cast<int>(block.first + static_cast<long>(k)));
         }
-        const int done = first + n - 1;
-        if (progress && (done % kReportEvery == 0 || done == grid.RowCount() - 1) && !progress(done)) {
+        const long done = block.first + block.count - 1;
+        if (progress && (done % kReportEvery == 0 || done == grid.RowCount() - 1) && !progress(static_cast<int>(done))) {
             result.complete = false;
             break;
         }

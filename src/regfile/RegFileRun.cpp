@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "keylist/KeyGrid.h"
+#include "platform/Error.h"
 #include "platform/NativePath.h"
 #include "regfile/ConnectionString.h"
 #include "regfile/Messages.h"
@@ -83,13 +84,13 @@ RunOutcome runRegFile(RunMode mode, const keylist::KeyGrid& grid, const QString&
         skipped = writer.skipped();
         outcome = complete ? RunOutcome::Written : RunOutcome::Cancelled;
     } catch (const std::exception& e) {
-        front.failed(mode, QString::fromUtf8(e.what()));
+        front.failed(mode, QString::fromUtf8(messageOf(e)));
     }
     // Closing completes the file, so a failure here is still the run's error.
     try {
         connection.close();
     } catch (const std::exception& e) {
-        front.failed(mode, QString::fromUtf8(e.what()));
+        front.failed(mode, QString::fromUtf8(messageOf(e)));
         outcome = RunOutcome::Failed;
     }
     front.finished(mode, outcome, skipped);

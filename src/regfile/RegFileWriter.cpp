@@ -1,5 +1,6 @@
 #include "regfile/RegFileWriter.h"
 
+#include "digest/DigestPipeline.h"
 #include "keylist/KeyGrid.h"
 #include "platform/CodePage.h"
 #include "jet/write/DatabaseWriter.h"
@@ -60,20 +61,25 @@ bool RegFileWriter::isNew(std::string_view hex) {
 }
 
 bool RegFileWriter::writeRows(const keylist::KeyGrid& grid, const AfterRow& afterRow) {
-    const int rows = grid.RowCount();
     constexpr std::size_t kHex = digest::kSha512HexLength;
-    digests_.resize(kRowsPerBlock * kHex);
     char* digestOut = statement_.data() + kInsertHead.size();
     lastCommit_ = std::chrono::steady_clock::now() - kCommitEvery;  // the first block is committed at once
-    for (int first = 1; first < rows; first += kRowsPerBlock) {
-        const int end = std::min(rows, first + kRowsPerBlock);
-        for (int row = first; row < end; ++row) {
-            rowAnsi_.clear();
-            grid.AppendRowTextAnsi(row, rowAnsi_);
-            hasher_.hexInto(rowAnsi_, idAnsi_, digests_.data() + static_cast<std::size_t>(row - first) * kHex);
-        }
-        for (int row = first; row < end; ++row) {
-            const char* hex = digests_.data() + static_cast<std::size_t>(row - first) * kHex;
+    // The blocks are hashed on worker threads while this one inserts the
+    // block before; the rows go in in grid order all the same.
+    const std::string& idAnsi = idAnsi_;
+    digest::DigestPipeline hashed(1, grid.RowCount(), kRowsPerBlock, kHex,
+                                  [&grid, &idAnsi](digest::Sha512Hasher& hasher, std::string& rowAnsi, long first,
+                                                   long count, char* out) {
+                                      for (long k = 0; k < count; ++k) {
+                                          rowAnsi.clear();
+                                          grid.AppendRowTextAnsi(static_cast<int>(first + k), rowAnsi);
+                                          hasher.hexInto(rowAnsi, idAnsi, out + static_cast<std::size_t>(k) * kHex);
+                                      }
+                                  });
+    for (digest::DigestPipeline::Block block = hashed.next(); block.count != 0; block = hashed.next()) {
+        for (long k = 0; k < block.count; ++k) {
+            const int row = static_cast<int>(block.first + k);
+            const char* hex = block.digests + static_cast<std::size_t>(k) * kHex;
             if (known_ && !isNew(std::string_view(hex, kHex))) {
                 ++skipped_;
             } else {

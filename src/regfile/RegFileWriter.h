@@ -58,10 +58,7 @@ private:
     StoreCommand& command_;
     std::chrono::steady_clock::time_point lastCommit_;
     std::string idAnsi_;
-    std::string rowAnsi_;    // the row text of the current row, reused
     std::string statement_;  // the statement being built, reused
-    std::string digests_;    // the digests of the block of rows being written, back to back
-    digest::Sha512Hasher hasher_;
     EntryDigestSet* known_ = nullptr;
     std::int64_t skipped_ = 0;
 };

@@ -347,11 +347,18 @@ int RollbackJournal::finish(std::uint64_t size) {
     journal_.reset();
     // The removal is the commit.
     if (const int rc = env_.remove(path_); rc != 0 && rc != ENOENT) return fail(rc);
+    // Committed: recorded before anything else can fail, so that no
+    // rollback undoes it.
     committedSize_ = size;
     state_ = State::None;
     // Only a synced folder makes it durable: a power cut could still bring
-    // the journal back and undo it. The caller reports that.
-    return env_.syncDirectoryOf(path_);
+    // the journal back and undo it. The caller reports that, as it reports
+    // a sync that could not even be attempted for want of memory.
+    try {
+        return env_.syncDirectoryOf(path_);
+    } catch (...) {
+        return ENOMEM;
+    }
 }
 
 int RollbackJournal::rollback() {

@@ -10,6 +10,7 @@
 #include "jet/read/Database.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace tolvane::jet {
 
@@ -83,17 +84,30 @@ TableWriter& DatabaseWriter::table(const std::string& name) {
 
 void DatabaseWriter::commit() {
     if (!isOpen()) return;
-    for (auto& [name, t] : tables_) t->flush();
+    // The tables' pending changes go into the pages first: half of them
+    // there would be a torn database, so a failure abandons them all.
+    store_->abandonOnError([&] {
+        for (auto& [name, t] : tables_) t->flush();
+    });
     store_->commit();
 }
 
 void DatabaseWriter::close() {
     if (!isOpen()) return;
-    if (!store_->failed())
-        for (auto& [name, t] : tables_) t->flush();
+    std::exception_ptr failure;
+    if (!store_->failed()) {
+        try {
+            store_->abandonOnError([&] {
+                for (auto& [name, t] : tables_) t->flush();
+            });
+        } catch (...) {
+            failure = std::current_exception();  // abandoned: the file is released all the same
+        }
+    }
     lastTable_ = nullptr;
     tables_.clear();
     store_->close();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tolvane::jet

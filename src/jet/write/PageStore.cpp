@@ -97,17 +97,46 @@ bool PageStore::assertState() const {
 PageStore::~PageStore() {
     writer_.reset();
     // Without commit: what was done since the last commit goes.
-    if (file_ && state_ != State::Failed) rollBack();
+    try {
+        if (file_ && state_ != State::Failed) rollBack();
+    } catch (...) {
+        // The journal stays hot: the next open rolls the file back.
+    }
 }
 
 void PageStore::failIfAWriteFailed() {
-    if (state_ == State::Failed) throw Error(failure_);
+    if (state_ == State::Failed) raiseFailure();
     if (const int err = writer_ ? writer_->check() : 0) failedToWrite(err);
 }
 
+void PageStore::raiseFailure() const { throw Error(failure_.empty() ? std::string(kOutOfMemory) : failure_); }
+
 void PageStore::abandon(const std::string& why) {
-    enterErrorState("The database \"" + path_.string() + "\" was left as it was after an error (" +
-                    (why.empty() ? "unknown error" : why) + ")");
+    if (state_ == State::Failed) return;
+    std::string message;
+    try {
+        message = "The database \"" + path_.string() + "\" was left as it was after an error (" +
+                  (why.empty() ? "unknown error" : why) + ")";
+    } catch (...) {
+        // No memory for the message: the error state says so.
+    }
+    enterErrorState(message);
+}
+
+void PageStore::abandon(std::exception_ptr cause) noexcept {
+    if (state_ == State::Failed) return;
+    const char* why = "unknown error";
+    try {
+        std::rethrow_exception(cause);
+    } catch (const std::exception& e) {
+        why = messageOf(e);
+    } catch (...) {
+    }
+    try {
+        abandon(std::string(why));
+    } catch (...) {
+        enterErrorState({});
+    }
 }
 
 void PageStore::waitForWrites() {
@@ -115,6 +144,12 @@ void PageStore::waitForWrites() {
 }
 
 void PageStore::failedToWrite(int err) {
+    if (err == PageWriter::kThrew) {
+        // The writer's thread failed otherwise (out of memory): its exception, here.
+        const std::exception_ptr thrown = writer_->thrown();
+        abandon(thrown);
+        std::rethrow_exception(thrown);
+    }
     try {
         fail("Cannot write to file", err);
     } catch (const Error& e) {
@@ -146,18 +181,27 @@ void PageStore::rollBack() {
     commitLock_.release();
 }
 
-void PageStore::enterErrorState(const std::string& why) {
+void PageStore::enterErrorState(std::string_view why) noexcept {
     if (state_ == State::Failed) return;
-    if (writer_) writer_->drain();
-    rollBack();
+    // First of all, so that a failure below still leaves nothing to commit.
     state_ = State::Failed;
-    failure_ = why;
+    try {
+        failure_ = why;
+    } catch (...) {
+        failure_.clear();  // raised as out of memory
+    }
+    try {
+        if (writer_) writer_->drain();
+        rollBack();
+    } catch (...) {
+        // The journal stays hot: the next open rolls the file back.
+    }
     assert(assertState());
 }
 
 PageStore::Entry& PageStore::load(std::uint32_t page, bool fromDisk) {
     if (!file_) throw Error("The database \"" + path_.string() + "\" is closed");
-    if (state_ == State::Failed) throw Error(failure_);
+    if (state_ == State::Failed) raiseFailure();
     if (page >= pageCount_) throw Error("Page " + std::to_string(page) + " lies beyond the end of the database");
     // The page asked for last (the same data page row after row) costs one comparison.
     if (Entry* cached = cache_.find(page)) return *cached;
@@ -188,6 +232,13 @@ PageStore::Entry& PageStore::load(std::uint32_t page, bool fromDisk) {
 
 void PageStore::evictIfFull() {
     if (cache_.size() < kCapacity + kEvictBatch) return;
+    // Changed pages leave the cache here: should they not reach the writer
+    // (no memory for the hand-over), they are lost, so nothing may be
+    // committed after a failure.
+    abandonOnError([&] { evictOldest(); });
+}
+
+void PageStore::evictOldest() {
     // Oldest first, a batch at a time, so that the changed pages among them
     // go out in a few large writes; changed pages that existed at the last
     // commit are pinned and stay until the next commit. The changed pages
@@ -299,12 +350,15 @@ void PageStore::beginTransaction() {
 
 void PageStore::commit() {
     if (!file_) return;
-    if (state_ == State::Failed) throw Error(failure_);
+    if (state_ == State::Failed) raiseFailure();
     assert(assertState());
     try {
         writeCommit();
     } catch (const Error& e) {
         enterErrorState(e.what());
+        throw;
+    } catch (...) {
+        abandon(std::current_exception());
         throw;
     }
     commitLock_.release();

@@ -40,7 +40,9 @@
 //     journal is sealed until the commit is over: one writer at a time, no
 //     reader sees a half-written commit, and a commit that cannot have the
 //     commit lock gives up before any page is overwritten, its journal gone.
-//  4. In the Failed state nothing is committed again.
+//  4. In the Failed state nothing is committed again. Any exception puts
+//     the store there, a failed allocation as much as a failed write: the
+//     state is entered before anything that could itself fail.
 //  5. A changed page that existed at the last commit is never written on its
 //     own and never evicted (it is pinned in the cache until the next commit).
 //     Callers commit between operations when wantsCommit() says so, which
@@ -66,7 +68,9 @@
 #include "jet/write/Bytes.h"
 #include "jet/write/PageWriter.h"
 
+#include <exception>
 #include <filesystem>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -127,6 +131,20 @@ public:
     // `target` in one step (replacing a file there when `replace`), made
     // durable, and goes on under that name.
     void renameTo(const std::filesystem::path& target, bool replace);
+    // The same for an exception of any kind (named by messageOf()); never
+    // throws, so it can run where memory is exhausted.
+    void abandon(std::exception_ptr cause) noexcept;
+    // Runs `step` of an operation; should anything escape it, the operation
+    // is abandoned (above) and the exception passes on.
+    template <typename Step>
+    decltype(auto) abandonOnError(Step&& step) {
+        try {
+            return step();
+        } catch (...) {
+            abandon(std::current_exception());
+            throw;
+        }
+    }
 
 private:
     using Entry = PageCache::Entry;
@@ -135,6 +153,7 @@ private:
     Entry& load(std::uint32_t page, bool fromDisk = true);
     std::uint8_t* markChanged(Entry& e);
     void evictIfFull();
+    void evictOldest();  // evictIfFull() without the guard
     // Writes the pages (ascending) with one call per run of consecutive pages.
     void writePages(const std::vector<PageRef>& pages);
     [[noreturn]] void fail(const std::string& what, int err) const;
@@ -146,8 +165,9 @@ private:
     void growByWriting(std::uint64_t end);
     void writeCommit();
     void beginTransaction();
-    // Rolls the file back to the last commit and enters the error state.
-    void enterErrorState(const std::string& why);
+    // Enters the error state and rolls the file back to the last commit.
+    void enterErrorState(std::string_view why) noexcept;
+    [[noreturn]] void raiseFailure() const;  // the error that caused the error state
     void rollBack();
     void release();
 
@@ -158,7 +178,7 @@ private:
     file::HeldLock commitLock_;  // during a commit and the rollback of a failed one
     std::unique_ptr<file::RollbackJournal> journal_;
     State state_ = State::Closed;
-    std::string failure_;  // the error that caused the error state
+    std::string failure_;  // the error that caused the error state (empty: no memory was left to keep it)
     std::uint32_t pageCount_ = 0;
     std::uint32_t committedPageCount_ = 0;  // pages that existed at the last commit (changed ones are pinned)
     std::uint32_t diskPageCount_ = 0;       // pages the file physically holds

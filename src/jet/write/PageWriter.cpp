@@ -58,24 +58,42 @@ void PageWriter::run() {
         lock.unlock();
         // After a failure nothing more is written: no commit can follow it,
         // so the pages queued behind are moot.
-        if (error_.load() == 0) {
-            std::vector<PageRef> refs;
-            refs.reserve(job.size());
-            for (const auto& p : job) refs.push_back({p.number, p.data.get()});
-            int err = writePageRuns(file_, refs.data(), refs.size());
-            unsynced_ += job.size();
-            // Pages already on the disk make the sync at commit short.
-            if (err == 0 && unsynced_ >= kSyncEvery) {
-                unsynced_ = 0;
-                err = file_.sync();
-            }
-            if (err) error_.store(err);
-        }
+        if (error_.load() == 0)
+            if (const int err = writeJob(job)) error_.store(err);
         lock.lock();
-        for (auto& p : job) spares_.push_back(std::move(p.data));
+        try {
+            for (auto& p : job) spares_.push_back(std::move(p.data));
+        } catch (...) {
+            // No room to keep them as spares: they are freed with the job.
+        }
         writing_ = false;
         done_.notify_all();
     }
+}
+
+int PageWriter::writeJob(const std::vector<Page>& job) {
+    try {
+        std::vector<PageRef> refs;
+        refs.reserve(job.size());
+        for (const auto& p : job) refs.push_back({p.number, p.data.get()});
+        int err = writePageRuns(file_, refs.data(), refs.size());
+        unsynced_ += job.size();
+        // Pages already on the disk make the sync at commit short.
+        if (err == 0 && unsynced_ >= kSyncEvery) {
+            unsynced_ = 0;
+            err = file_.sync();
+        }
+        return err;
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        thrown_ = std::current_exception();
+        return kThrew;
+    }
+}
+
+std::exception_ptr PageWriter::thrown() const {
+    std::lock_guard lock(mutex_);
+    return thrown_;
 }
 
 int writePageRuns(file::File& file, const PageRef* pages, std::size_t count) {

@@ -7,7 +7,8 @@
 // appended since the last commit), so a write that fails here damages
 // nothing: the failure is kept and reported by the next check() or drain()
 // on the owner's thread, before the owner commits anything that would
-// refer to those pages.
+// refer to those pages. The thread never ends the process: an exception
+// there (a failed allocation) is kept too and handed to the owner.
 //
 // Invariants:
 //  - A page handed over is written before drain() returns, unless an
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,6 +49,9 @@ public:
         Buffer data;  // kPageSize bytes
     };
     static constexpr std::size_t kMaxQueued = 8;
+    // What drain() and check() return when the writer's thread raised an
+    // exception rather than meeting a failed write; thrown() gives it.
+    static constexpr int kThrew = -1;
 
     explicit PageWriter(file::File& file);
     // Stops after the write under way; pages still queued are dropped
@@ -62,12 +67,15 @@ public:
     int drain();
     // The errno of a failed write, without waiting; 0 when none failed.
     int check() const { return error_.load(std::memory_order_relaxed); }
+    // The exception behind kThrew (null otherwise).
+    std::exception_ptr thrown() const;
     bool holds(std::uint32_t page) const;
     // Buffers of written pages, for reuse.
     void takeSpares(std::vector<Buffer>& into);
 
 private:
     void run();
+    int writeJob(const std::vector<Page>& job);  // 0, an errno, or kThrew
 
     file::File& file_;
     mutable std::mutex mutex_;
@@ -83,6 +91,7 @@ private:
     static constexpr std::size_t kSyncEvery = 2048;  // pages (8 MiB)
     std::size_t unsynced_ = 0;                       // pages written since the last sync (writer's thread only)
     std::atomic<int> error_{0};
+    std::exception_ptr thrown_;  // set before error_ becomes kThrew
     std::thread thread_;
 };
 

@@ -205,13 +205,7 @@ RowLocation TableWriter::insertRow(const ColumnValues& values) {
     store_.reserve(kPagesPerInsertReserve);
     // From here on nothing can fail for want of room; a damaged page met on
     // the way stops the insert, and nothing of it is written.
-    RowLocation placed;
-    try {
-        placed = placeRow(rowLength, autoNumber);
-    } catch (const Error& e) {
-        store_.abandon(e.what());
-        throw;
-    }
+    const RowLocation placed = store_.abandonOnError([&] { return placeRow(rowLength, autoNumber); });
     afterOperation();
     return placed;
 }
@@ -269,16 +263,13 @@ void TableWriter::deleteRow(RowLocation at) {
                         std::to_string(at.page) + ":" + std::to_string(at.row) + " (the file is damaged)");
         keys[i] = entry->key.bytes();
     }
-    try {
+    store_.abandonOnError([&] {
         for (std::size_t i = 0; i < keys.size(); ++i)
             if (hasKey[i] && !trees_[i].remove(keys[i], pointer)) throw Error("index " + std::to_string(i) + " of table " + name_ + " changed under a delete");
         write::deleteRow(store_.change(at.page), at.page, at.row);
-    } catch (const Error& e) {
-        store_.abandon(e.what());
-        throw;
-    }
-    --def_.rowCount;
-    changed_ = true;
+        --def_.rowCount;
+        changed_ = true;
+    });
     afterOperation();
 }
 
@@ -287,7 +278,7 @@ void TableWriter::afterOperation() {
     if (commit_) {
         commit_();
     } else {
-        flush();
+        store_.abandonOnError([&] { flush(); });
         store_.commit();
     }
 }

@@ -71,3 +71,37 @@ TEST(PageWriter, AFailedWriteIsReportedUntilTheOwnerLooks) {
         EXPECT_EQ(spares.size(), 3u);
     }
 }
+
+// A file whose writes raise, as a failed allocation on the writer's thread
+// would: the failure waits for the owner instead of ending the process.
+TEST(PageWriter, AnExceptionOnItsThreadIsHandedToTheOwner) {
+    struct Raising : jet::file::File {
+        int read(std::uint64_t, const jet::file::MutableBuffer*, std::size_t, std::size_t& got) override {
+            got = 0;
+            return 0;
+        }
+        int write(std::uint64_t, const jet::file::ConstBuffer*, std::size_t) override { throw std::bad_alloc(); }
+        int sync() override { return 0; }
+        int size(std::uint64_t& bytes) override {
+            bytes = 0;
+            return 0;
+        }
+        int truncate(std::uint64_t) override { return 0; }
+        int allocate(std::uint64_t, std::uint64_t) override { return 0; }
+        int lock(std::uint64_t, std::uint64_t, jet::file::LockKind) override { return 0; }
+        int unlock(std::uint64_t, std::uint64_t) override { return 0; }
+        int id(jet::file::FileId&) override { return 0; }
+    } file;
+    PageWriter writer(file);
+    writer.submit(pagesFilledWithTheirNumbers({0, 1}));
+    ASSERT_EQ(writer.drain(), PageWriter::kThrew);
+    EXPECT_EQ(writer.check(), PageWriter::kThrew);
+    ASSERT_TRUE(writer.thrown());
+    EXPECT_THROW(std::rethrow_exception(writer.thrown()), std::bad_alloc);
+    // Nothing more is written; the buffers still come back.
+    writer.submit(pagesFilledWithTheirNumbers({3}));
+    EXPECT_EQ(writer.drain(), PageWriter::kThrew);
+    std::vector<PageWriter::Buffer> spares;
+    writer.takeSpares(spares);
+    EXPECT_EQ(spares.size(), 3u);
+}
