@@ -353,12 +353,9 @@ int RollbackJournal::finish(std::uint64_t size) {
     state_ = State::None;
     // Only a synced folder makes it durable: a power cut could still bring
     // the journal back and undo it. The caller reports that, as it reports
-    // a sync that could not even be attempted for want of memory.
-    try {
-        return env_.syncDirectoryOf(path_);
-    } catch (...) {
-        return ENOMEM;
-    }
+    // a sync that could not even be attempted for want of memory (the
+    // exception passes on; the commit is recorded, so nothing rolls it back).
+    return env_.syncDirectoryOf(path_);
 }
 
 int RollbackJournal::rollback() {
