@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QDateTime>
 #include <QFileIconProvider>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -65,6 +69,21 @@ QString defaultExtension(const FileDialog& d) {
 
 QWidget* ownerWindow() { return QApplication::activeWindow(); }
 
+// The detail view's size and date columns start wide enough for what they
+// show ("1,023.5 KiB", a date and time); Qt's defaults cut them ("46....KiB").
+void widenDetailColumns(QFileDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree) return;
+    const QFontMetrics metrics(tree->font());
+    const int padding = 3 * metrics.horizontalAdvance(QLatin1Char('M'));
+    const QString sizeSample = QStringLiteral("1,023.5 KiB");
+    const QString dateSample = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+    QHeaderView* header = tree->header();
+    header->setMinimumSectionSize(metrics.horizontalAdvance(sizeSample) / 2);
+    header->resizeSection(1, metrics.horizontalAdvance(sizeSample) + padding);
+    header->resizeSection(3, metrics.horizontalAdvance(dateSample) + padding);
+}
+
 }  // namespace
 
 QStringList qtNameFilters(const QString& vclFilter) {
@@ -115,6 +134,7 @@ bool runQtFileDialog(FileDialog& d) {
     // dialog only to a name that does not exist as typed (below).
     if (save && !ext.isEmpty()) dlg.setDefaultSuffix(ext);
 
+    widenDetailColumns(dlg);
     for (;;) {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
         QString path = QFileInfo(dlg.selectedFiles().constFirst()).absoluteFilePath();
