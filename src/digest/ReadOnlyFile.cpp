@@ -11,6 +11,7 @@
 
 #include "platform/Error.h"
 #include "platform/NativePath.h"
+#include "platform/RegularFile.h"
 
 namespace tolvane::digest::detail {
 namespace {
@@ -19,8 +20,7 @@ std::string fullPath(const QString& fileName) {
     return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath())).toStdString();
 }
 
-// strerror() is not thread-safe; the generic category gives the same text.
-std::string systemText(int errnum) { return std::generic_category().message(errnum); }
+std::string systemText(int errnum) { return platform::openFailureText(errnum); }
 
 }  // namespace
 
@@ -29,26 +29,10 @@ std::string openErrorMessage(const QString& fileName, int errnum) {
 }
 
 ReadOnlyFile::ReadOnlyFile(const QString& fileName) : fileName_(fileName) {
-    const QByteArray native = platform::nativePath(fileName);
-    // O_NONBLOCK only for the open itself, so that a FIFO without a writer
-    // cannot hang the caller; reads below are blocking again.
-    do {
-        fd_ = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd_ < 0 && errno == EINTR);
+    // A FIFO, a device or a folder is refused at once: a FIFO without a
+    // writer would give the digest of nothing, a device might never end.
+    fd_ = platform::openRegularFile(fileName, O_RDONLY);
     if (fd_ < 0) throw Error(openErrorMessage(fileName, errno));
-
-    struct stat st {};
-    int failure = 0;
-    if (::fstat(fd_, &st) != 0) failure = errno;
-    // Opening a folder read-only succeeds on POSIX; it is still no file.
-    else if (S_ISDIR(st.st_mode)) failure = EISDIR;
-    else if (const int flags = ::fcntl(fd_, F_GETFL); flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        failure = errno;
-    if (failure != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        throw Error(openErrorMessage(fileName, failure));
-    }
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif

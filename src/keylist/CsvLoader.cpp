@@ -2,14 +2,13 @@
 #include <QFile>
 #include <algorithm>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "keylist/CsvReader.h"
 #include "keylist/KeyGrid.h"
 #include "platform/Error.h"
-#include "platform/NativePath.h"
+#include "platform/RegularFile.h"
 
 namespace tolvane::keylist {
 
@@ -17,11 +16,11 @@ void KeyGrid::LoadFromCSV(const QString& fileName, int maxRows) {
     // Opened by the name's own bytes (platform/NativePath.h), which QFile
     // would re-encode; a POSIX open shares the file, so other programs may
     // keep it open (and write it) while it loads.
+    // A FIFO, a device or a folder fails at once (a FIFO would hold the
+    // window up until some other process wrote to it).
     QFile file;
-    const int fd = ::open(platform::nativePath(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat st {};
-    const bool isFolder = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-    if (fd < 0 || isFolder || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    const int fd = platform::openRegularFile(fileName, O_RDONLY);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0 && !file.isOpen()) ::close(fd);
         throw Error("Cannot open " + fileName.toStdString());
     }

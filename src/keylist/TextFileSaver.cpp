@@ -7,7 +7,10 @@
 
 #include "keylist/CodeViewLineStore.h"
 #include "platform/Error.h"
-#include "platform/NativePath.h"
+#include "platform/RegularFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tolvane::keylist {
 
@@ -17,11 +20,14 @@ constexpr std::size_t kSaveBlockBytes = std::size_t{1} << 20;
 }  // namespace
 
 TextFileWriter::TextFileWriter(const QString& path) : owned_(true) {
-    file_ = std::fopen(platform::nativePath(path).constData(), "wb");
+    // Never a FIFO (opening it to write waits for a reader), a device or a folder.
+    const int fd = platform::openRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+    file_ = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!file_) {
         const int reason = errno;
+        if (fd >= 0) ::close(fd);
         const QString full = QFileInfo(path).absoluteFilePath();
-        throw Error("Cannot create file \"" + full.toStdString() + "\". " + std::strerror(reason));
+        throw Error("Cannot create file \"" + full.toStdString() + "\". " + platform::openFailureText(reason));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "keylist/KeyGrid.h"
 #include "platform/CodePage.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 #include "regfile/Messages.h"
 #include "regfile/RegFileWriter.h"
 
@@ -74,6 +75,8 @@ keylist::KeyGenerator::Avoid avoidEntriesOf(const QString& regFile, const QStrin
     };
     auto avoidance = std::make_shared<Avoidance>();
     try {
+        // A FIFO or a device would hold the engine's open up: refused at once.
+        if (!platform::regularFileProblem(regFile).empty()) throw Error("not a regular file");
         avoidance->entries = EntryDigestSet::readFile(regFile);
     } catch (const std::exception&) {
         throw Error(text::kNotRegFile.toStdString());

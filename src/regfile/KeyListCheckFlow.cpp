@@ -5,6 +5,8 @@
 #include "keylist/ExportStream.h"
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
+#include "platform/Error.h"
+#include "platform/RegularFile.h"
 #include "regfile/KeyListCheck.h"
 #include "regfile/Messages.h"
 
@@ -46,6 +48,7 @@ void runKeyListCheck(const QString& regFile, const QString& idString, platform::
     front.begin({kCheckingCaption, kCancelCheck, kCheckTitle}, rows);
     KeyListCheck result;
     try {
+        if (!platform::regularFileProblem(regFile).empty()) throw Error("not a regular file");
         const EntryDigestSet entries = EntryDigestSet::readFile(regFile);
         result = checkKeyList(keys, entries, idString, [&](std::int64_t done) { return front.advance(done); });
     } catch (const std::exception&) {

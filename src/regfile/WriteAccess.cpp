@@ -3,15 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/NativePath.h"
+#include "platform/RegularFile.h"
 
 namespace tolvane::regfile {
 
 bool canOpenForWriting(const QString& path) {
     if (path.isEmpty()) return false;
-    // No O_CREAT: the test must never create the file it asks about.
-    // O_NONBLOCK: a FIFO must not hold the caller up.
-    const int fd = ::open(platform::nativePath(path).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // No O_CREAT: the test must never create the file it asks about. Only a
+    // regular file passes: a FIFO opens for writing at once, but reading the
+    // file afterwards would wait for a writer.
+    const int fd = platform::openRegularFile(path, O_RDWR);
     if (fd < 0) return false;
     ::close(fd);
     return true;

@@ -4,7 +4,8 @@
 # The program on a real X server (Xvfb) under a window manager (openbox),
 # driven from the keyboard as a user would, with a home folder of its own.
 # What only a real window system shows: the main window comes up painted,
-# F10 opens the menu bar, a key file whose name has no dot can be loaded,
+# F10 opens the menu bar, the name of a FIFO typed into the open dialog is
+# refused at once, a key file whose name has no dot can be loaded,
 # the export window comes to the front with the keyboard (also the second
 # time), with its client area below the menu bar 823 x 512, a tool window
 # cannot be resized or maximised, and nothing is written into the home
@@ -43,6 +44,7 @@ for _ in $(seq 200); do
 done
 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { cat "$work/openbox.log"; fail "openbox did not start"; }
 printf 'ABCDE-FGHIJ-KLMNO\r\nPQRST-UVWXY-ZABCD\r\n' > "$work/keys2024"
+mkfifo "$work/keys.fifo"
 
 (cd "$(dirname "$program")" && QT_QPA_PLATFORM=xcb exec "$program") > "$work/app.log" 2>&1 &
 pids+=($!)
@@ -74,6 +76,18 @@ shot menu
 changed="$(compare -metric AE "$out/main.png" "$out/menu.png" /dev/null 2>&1 || true)"
 [ "${changed%% *}" -gt 500 ] || fail "F10 opened no menu ($changed pixels changed)"
 xdotool key Escape Escape
+
+# "Load CSV/TXT..." with the name of a FIFO that nobody writes to: the
+# "Import error" box comes up at once (the window does not wait for a
+# writer) and the export entries stay disabled.
+xdotool key F10 Down Return
+wait_active "Open"
+xdotool type --delay 5 "$work/keys.fifo"
+xdotool key Return
+wait_active "Import error"
+shot fifo-refused
+xdotool key Return
+wait_active "Tolvane 7.0 (64 bit)"
 
 # "Load CSV/TXT..." with a file whose name has no dot, typed into the dialog.
 xdotool key F10 Down Return

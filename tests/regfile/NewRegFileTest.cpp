@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
 #include <QTimer>
 
 #include "RegFileTestSupport.h"
@@ -257,6 +258,31 @@ TEST_F(NewRegFileTest, ErrorsEndTheRunWithTheirOwnMessage) {
         EXPECT_EQ(ui.calls()[0].message.icon, MsgIcon::Error);
     }
     expectRunEnded();
+}
+
+TEST_F(NewRegFileTest, ReturnStartsTheModesButton) {
+    setGrid({{"K1"}});
+    const struct {
+        bool append;
+        QString refusal, title;
+        MsgIcon icon;
+    } modes[] = {
+        {false, text::kChooseFileName, text::kErrorTitle, MsgIcon::Error},
+        {true, text::kDiskWriteError, text::kWriteErrorTitle, MsgIcon::Warning},
+    };
+    for (const auto& mode : modes) {
+        FNewRegFile->GGen->setVisible(!mode.append);
+        FNewRegFile->GUpd->setVisible(mode.append);
+        FNewRegFile->show();
+        EXPECT_EQ(FNewRegFile->GUpd->isDefault(), mode.append);
+        EXPECT_EQ(FNewRegFile->GGen->isDefault(), !mode.append);
+        ScriptedUi ui;
+        ui.expectMessage(mode.refusal, mode.title, mode.icon);  // the empty file field
+        QTest::keyClick(FNewRegFile->EIDString, Qt::Key_Return);
+        FNewRegFile->hide();
+    }
+    FNewRegFile->GGen->setVisible(true);
+    FNewRegFile->GUpd->setVisible(false);
 }
 
 TEST_F(NewRegFileTest, SaveDialogFillsTheFileField) {

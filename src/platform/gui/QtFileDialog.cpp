@@ -3,7 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QDateTime>
 #include <QFileIconProvider>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -65,6 +71,29 @@ QString defaultExtension(const FileDialog& d) {
 
 QWidget* ownerWindow() { return QApplication::activeWindow(); }
 
+// The detail view's size and date columns start wide enough for what they
+// show ("1,023.5 KiB", a date and time); Qt's defaults cut them ("46....KiB").
+void widenDetailColumns(QFileDialog& dialog) {
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree) return;
+    const QFontMetrics metrics(tree->font());
+    const int padding = 3 * metrics.horizontalAdvance(QLatin1Char('M'));
+    const QString sizeSample = QStringLiteral("1,023.5 KiB");
+    const QString dateSample = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+    const QString typeSample = QStringLiteral("Special file");
+    QHeaderView* header = tree->header();
+    const int widths[] = {metrics.horizontalAdvance(QLatin1Char('M')) * 14, metrics.horizontalAdvance(sizeSample) + padding,
+                          metrics.horizontalAdvance(typeSample) + padding, metrics.horizontalAdvance(dateSample) + padding};
+    int total = 0;
+    for (int column = 0; column < 4; ++column) {
+        header->resizeSection(column, widths[column]);
+        total += widths[column];
+    }
+    // Room for all four beside the sidebar, without a horizontal scroll bar.
+    const int missing = total + tree->verticalScrollBar()->sizeHint().width() + 2 * tree->frameWidth() - tree->width();
+    if (missing > 0) dialog.resize(dialog.width() + missing, dialog.height());
+}
+
 }  // namespace
 
 QStringList qtNameFilters(const QString& vclFilter) {
@@ -115,6 +144,8 @@ bool runQtFileDialog(FileDialog& d) {
     // dialog only to a name that does not exist as typed (below).
     if (save && !ext.isEmpty()) dlg.setDefaultSuffix(ext);
 
+    // Once it is up and laid out, so that the view's width is known.
+    QTimer::singleShot(0, &dlg, [&dlg] { widenDetailColumns(dlg); });
     for (;;) {
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
         QString path = QFileInfo(dlg.selectedFiles().constFirst()).absoluteFilePath();

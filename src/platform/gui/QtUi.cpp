@@ -2,6 +2,7 @@
 
 #include "platform/gui/ConnectionPrompt.h"
 #include "platform/gui/QtFileDialog.h"
+#include "platform/gui/WindowFrame.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -66,7 +67,10 @@ void fitTitle(QMessageBox& box) {
 
 }  // namespace
 
-QtUi::QtUi() { keepQtSettingsInMemory(); }
+QtUi::QtUi() {
+    keepQtSettingsInMemory();
+    keepModalWindowsOnScreen();
+}
 
 MsgResult QtUi::messageBox(const MessageBoxRequest& r) {
     QMessageBox box(qtIcon(r.icon), r.title, r.text, qtButtons(r.buttons), r.ownerless ? nullptr : ownerWindow());

@@ -7,7 +7,9 @@
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 
 namespace tolvane::platform {
@@ -85,7 +87,36 @@ private:
     bool armed_ = false;
 };
 
+// Undoes the minimising of a modal window (see keepModalWindowsOnScreen).
+class ModalStaysUp : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::WindowStateChange || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || !window->isModal() || !(window->windowState() & Qt::WindowMinimized)) return false;
+        QPointer<QWidget> modal(window);
+        QTimer::singleShot(0, this, [modal] {
+            if (!modal || !modal->isVisible()) return;
+            if (QWidget* owner = modal->parentWidget() ? modal->parentWidget()->window() : nullptr)
+                if (owner->isMinimized()) owner->showNormal();
+            modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+            modal->show();
+            modal->raise();
+            modal->activateWindow();
+        });
+        return false;
+    }
+};
+
 }  // namespace
+
+void keepModalWindowsOnScreen() {
+    static ModalStaysUp* filter = nullptr;
+    if (filter) return;
+    filter = new ModalStaysUp(qApp);
+    qApp->installEventFilter(filter);
+}
 
 void makeToolWindow(QWidget* window) {
     window->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -17,6 +17,13 @@ void makeToolWindow(QWidget* window);
 // last, counted once without and once with its frame).
 void keepCentredOnScreen(QWidget* window);
 
+// Where the window manager offers to minimise a modal window (openbox does
+// for every window with a title bar, whatever its hints say), minimising it
+// would hide it, and with it its owner, with nothing on screen to bring them
+// back: a modal window that gets minimised is shown again at once, with its
+// owner. Installed once for the application.
+void keepModalWindowsOnScreen();
+
 // F10, and Alt pressed and released alone, open the window's first menu, as
 // desktop users expect; the arrow keys then walk the menus, Escape leaves.
 void enableMenuBarKeys(QMenuBar* bar);

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "platform/Error.h"
+#include "platform/RegularFile.h"
 #include "platform/gui/ProgressWindow.h"
 #include "platform/gui/WindowBulkFront.h"
 #include "platform/gui/WindowFrame.h"
@@ -118,6 +120,8 @@ void TFERF::Button1Click() {
     // message would only confuse (the file is simply not a registration file).
     std::int64_t count = 0;
     try {
+        // A FIFO or a device would hold the engine's open up: refused at once.
+        if (!tolvane::platform::regularFileProblem(Edit1->text()).empty()) throw tolvane::Error("not a regular file");
         count = regfile::countEntries(Edit1->text());
     } catch (const std::exception&) {
         showMessage(text::kNotRegFile, text::kRegFileTitle, MsgIcon::Error);

@@ -144,6 +144,13 @@ TFNewRegFile::TFNewRegFile(QWidget* parent) : QDialog(parent) {
     connect(GUpd, &QPushButton::clicked, this, &TFNewRegFile::GUpdClick);
 }
 
+void TFNewRegFile::showEvent(QShowEvent* event) {
+    const bool append = GUpd->isVisibleTo(this) && !GGen->isVisibleTo(this);
+    GGen->setDefault(!append);
+    GUpd->setDefault(append);
+    QDialog::showEvent(event);
+}
+
 void TFNewRegFile::EFileNameButtonClick() {
     if (tolvane::platform::ui().runFileDialog(SaveDialog1)) EFileName->setText(SaveDialog1.fileName);
 }

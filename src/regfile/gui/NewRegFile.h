@@ -32,6 +32,11 @@ public slots:
     void GUpdClick();
     void EFileNameButtonClick();
 
+protected:
+    // Return starts the mode's button: whichever of GGen and GUpd the opening
+    // command made visible becomes the default button.
+    void showEvent(QShowEvent* event) override;
+
 private:
     class WindowFront;  // the window's answers, progress and messages during a run
     void run(tolvane::regfile::RunMode mode);

@@ -170,10 +170,11 @@ TEST_F(ScriptWindow, SaveErrorsAreLeftToTheErrorDisplay) {
     EXPECT_EQ(lines(), QStringList({u"KEY"_qs}));  // trimmed before the failure
     {
         test::ScriptedUi ui;
+        // A device is refused before anything is written, as a FIFO is.
         ui.expectFileDialog(u"/dev/full"_qs);
         EXPECT_THROW(
             try { window->Button2Click(nullptr); } catch (const Error& e) {
-                EXPECT_STREQ(e.what(), "Stream write error");
+                EXPECT_STREQ(e.what(), "Cannot create file \"/dev/full\". Not a regular file");
                 throw;
             },
             Error);
