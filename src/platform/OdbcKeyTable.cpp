@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <sql.h>
+#include <sqlucode.h>
+
 #include "platform/Error.h"
 #include "platform/OdbcIdentifier.h"
 #include "platform/OdbcSession.h"
@@ -184,7 +187,8 @@ std::size_t OdbcKeyTable::rowsPerInsert() const {
         // MariaDB's client library copies its packet once per marker: the
         // cost of a statement grows with the square of its markers.
         case SqlDialect::MySql: return 100;
-        case SqlDialect::PostgreSql: return 2000;
+        // The driver, too, copies its buffer as it grows.
+        case SqlDialect::PostgreSql: return 300;
         default: return 1000;
     }
 }
@@ -226,12 +230,15 @@ int OdbcKeyTable::fieldWidth() {
         // COLUMN_NAME, DATA_TYPE, TYPE_NAME, COLUMN_SIZE.
         const QString tableOfColumn = columns.text(3);
         const QString name = columns.text(4);
-        columns.text(5);
+        const int type = columns.text(5).toInt();
         columns.text(6);
-        const QString size = columns.text(7);
+        // Only a character column's size is its width in characters (a long
+        // text type reports a driver's buffer size instead).
+        const bool character = type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_WCHAR || type == SQL_WVARCHAR;
+        const int size = character ? columns.text(7).toInt() : 0;
         if (tableOfColumn.compare(checked_.name, Qt::CaseInsensitive) != 0) continue;
-        if (name == column) return size.toInt();
-        if (name.compare(column, Qt::CaseInsensitive) == 0) width = size.toInt();
+        if (name == column) return size;
+        if (name.compare(column, Qt::CaseInsensitive) == 0) width = size;
     }
     return width;
 }
