@@ -12,6 +12,7 @@
 #include "jet/Error.h"
 #include "jet/write/DatabaseCreator.h"
 #include "jet/write/DatabaseWriter.h"
+#include "regfile/template/RegistrationSchema.h"
 
 #include <cstdio>
 #include <fstream>
@@ -35,7 +36,7 @@ int run(const std::vector<std::string>& a) {
     const std::string& cmd = a[0];
     const std::string& file = a[1];
     if (cmd == "create") {
-        writeBytes(file, write::newRegistrationDatabase());
+        writeBytes(file, tolvane::regfile::newRegistrationDatabase());
         return 0;
     }
     if (cmd == "create-empty") {

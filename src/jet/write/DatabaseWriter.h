@@ -30,7 +30,7 @@
 #include "jet/file/File.h"
 #include "jet/read/Table.h"
 #include "jet/write/IndexTree.h"
-#include "jet/write/RowCodec.h"
+#include "jet/format/StoredRowEncoder.h"
 
 #include <filesystem>
 #include <map>
@@ -90,7 +90,7 @@ private:
     std::uint32_t tdefPage_;
     TableDefinition def_;
     Table rows_;  // over the definition as read; its rows are the pages'
-    std::optional<write::RowLayout> layout_;  // worked out at the first insert
+    std::optional<RowLayout> layout_;  // worked out at the first insert
     // Buffers an insert reuses from row to row instead of allocating anew.
     struct RowScratch {
         std::vector<Bytes> values;      // by column number

@@ -2,7 +2,7 @@
 
 #include "jet/Error.h"
 #include "jet/format/Format.h"
-#include "jet/write/RowCodec.h"
+#include "jet/format/StoredRowEncoder.h"
 
 #include <bit>
 
