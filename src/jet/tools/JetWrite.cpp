@@ -12,6 +12,7 @@
 #include "jet/Error.h"
 #include "jet/write/DatabaseCreator.h"
 #include "jet/write/DatabaseWriter.h"
+#include "jet/write/Statement.h"
 #include "regfile/template/RegistrationSchema.h"
 
 #include <cstdio>
@@ -25,7 +26,7 @@ using namespace tolvane::jet;
 
 namespace {
 
-void writeBytes(const std::string& path, const write::Bytes& bytes) {
+void writeBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw tolvane::jet::Error("Cannot write " + path);

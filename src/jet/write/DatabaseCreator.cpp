@@ -1,5 +1,7 @@
 #include "jet/write/DatabaseCreator.h"
 
+#include <cstring>
+
 #include "jet/Error.h"
 #include "jet/format/DefinitionChain.h"
 #include "jet/format/IndexKey.h"

@@ -13,7 +13,9 @@
 
 namespace tolvane::jet {
 
-using namespace write;
+using write::PageStore;
+using write::StorePages;
+using write::UsageMaps;
 
 DatabaseWriter::DatabaseWriter(const std::filesystem::path& path) : path_(path) {}
 
@@ -21,8 +23,8 @@ std::unique_ptr<DatabaseWriter> DatabaseWriter::open(const std::filesystem::path
     std::unique_ptr<DatabaseWriter> db(new DatabaseWriter(path));
     db->store_ = std::make_unique<PageStore>(path, env);
     db->pages_ = std::make_shared<StorePages>(*db->store_);
-    checkHeaderPage(db->store_->read(0), path.string());
-    checkBeforeChanging(path.string(), env);
+    write::checkHeaderPage(db->store_->read(0), path.string());
+    write::checkBeforeChanging(path.string(), env);
     db->maps_ = std::make_unique<UsageMaps>(*db->store_);
     return db;
 }
@@ -72,14 +74,14 @@ TableWriter& DatabaseWriter::table(const std::string& name) {
 
 void DatabaseWriter::commit() {
     if (!isOpen()) return;
-    for (auto& [name, t] : tables_) t->flush();
+    for (auto& [name, t] : tables_) t->encodeChanges();
     store_->commit();
 }
 
 void DatabaseWriter::close() {
     if (!isOpen()) return;
     if (!store_->failed())
-        for (auto& [name, t] : tables_) t->flush();
+        for (auto& [name, t] : tables_) t->encodeChanges();
     lastTable_ = nullptr;
     tables_.clear();
     store_->close();

@@ -1,5 +1,7 @@
 #include "jet/write/HeaderPage.h"
 
+#include <cstring>
+
 #include "jet/Error.h"
 #include "jet/format/Format.h"
 #include "jet/format/StoredRowEncoder.h"

@@ -4,7 +4,7 @@
 #include "jet/format/IndexKey.h"
 #include "jet/format/Text.h"
 #include "jet/write/DataPageEdit.h"
-#include "jet/write/DatabaseWriter.h"
+#include "jet/write/TableWriter.h"
 #include "jet/read/RowDecoder.h"
 
 #include <algorithm>
@@ -13,7 +13,15 @@
 
 namespace tolvane::jet {
 
-using namespace write;
+using write::addRowSpace;
+using write::initZeroedDataPage;
+using write::NewRow;
+using write::packedInSlotOrder;
+using write::PageStore;
+using write::rowFits;
+using write::RowSpan;
+using write::rowSpan;
+using write::UsageMaps;
 
 namespace {
 
@@ -295,13 +303,13 @@ void TableWriter::afterOperation() {
     if (commit_) {
         commit_();
     } else {
-        flush();
+        encodeChanges();
         store_.commit();
     }
 }
 
-void TableWriter::flush() {
-    nodes_.flush();
+void TableWriter::encodeChanges() {
+    nodes_.encodeChanged();
     if (!changed_) return;
     std::uint8_t* p = store_.write(tdefPage_);
     putLe32(p + tdef::kRowCount, def_.rowCount);

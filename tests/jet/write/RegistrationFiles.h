@@ -22,7 +22,7 @@ inline std::string digestLike(long n) {
 
 // The empty registration file at `path`.
 inline std::string newRegistrationFile(const std::filesystem::path& path) {
-    const write::Bytes bytes = tolvane::regfile::newRegistrationDatabase();
+    const Bytes bytes = tolvane::regfile::newRegistrationDatabase();
     test::writeFile(path, std::string(bytes.begin(), bytes.end()));
     return path.string();
 }

@@ -5,6 +5,7 @@
 #include "jet/write/DatabaseCreator.h"
 #include "regfile/template/RegistrationSchema.h"
 #include "jet/write/DatabaseWriter.h"
+#include "jet/write/Statement.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
