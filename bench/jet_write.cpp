@@ -16,6 +16,7 @@
 #include "digest/DigestPipeline.h"
 #include "digest/sha2.h"
 #include "jet/write/DatabaseCreator.h"
+#include "regfile/template/RegistrationSchema.h"
 #include "jet/write/DatabaseWriter.h"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ Run hashAndInsert(const std::string& path, long rows, long block, bool commitEac
         // timed as part of this run.
         std::filesystem::remove(path);
         ::sync();
-        const auto bytes = tolvane::jet::write::newRegistrationDatabase();
+        const auto bytes = tolvane::regfile::newRegistrationDatabase();
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }

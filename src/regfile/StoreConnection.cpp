@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "jet/write/DatabaseWriter.h"
+#include "jet/write/Statement.h"
 #include "regfile/EnginePath.h"
 #include "regfile/NewRegFile.h"
 

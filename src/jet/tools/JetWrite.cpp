@@ -12,6 +12,8 @@
 #include "jet/Error.h"
 #include "jet/write/DatabaseCreator.h"
 #include "jet/write/DatabaseWriter.h"
+#include "jet/write/Statement.h"
+#include "regfile/template/RegistrationSchema.h"
 
 #include <cstdio>
 #include <fstream>
@@ -24,7 +26,7 @@ using namespace tolvane::jet;
 
 namespace {
 
-void writeBytes(const std::string& path, const write::Bytes& bytes) {
+void writeBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw tolvane::jet::Error("Cannot write " + path);
@@ -35,7 +37,7 @@ int run(const std::vector<std::string>& a) {
     const std::string& cmd = a[0];
     const std::string& file = a[1];
     if (cmd == "create") {
-        writeBytes(file, write::newRegistrationDatabase());
+        writeBytes(file, tolvane::regfile::newRegistrationDatabase());
         return 0;
     }
     if (cmd == "create-empty") {

@@ -1,5 +1,7 @@
 #include "jet/write/DataPageEdit.h"
 
+#include <cstring>
+
 #include "jet/Error.h"
 #include "jet/format/DataPage.h"
 

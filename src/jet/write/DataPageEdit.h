@@ -4,7 +4,8 @@
 // table after the 14-byte header. Flags in a slot word: 0x8000 deleted (or
 // the target of an overflow pointer), 0x4000 overflow pointer; both together
 // mark a deleted row.
-#include "jet/write/Bytes.h"
+#include "jet/format/Coding.h"
+#include "jet/format/Layout.h"
 
 namespace tolvane::jet::write {
 

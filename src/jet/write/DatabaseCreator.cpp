@@ -1,5 +1,7 @@
 #include "jet/write/DatabaseCreator.h"
 
+#include <cstring>
+
 #include "jet/Error.h"
 #include "jet/format/DefinitionChain.h"
 #include "jet/format/IndexKey.h"
@@ -7,7 +9,7 @@
 #include "jet/write/DataPageEdit.h"
 #include "jet/write/HeaderPage.h"
 #include "jet/write/IndexTree.h"
-#include "jet/write/RowCodec.h"
+#include "jet/format/StoredRowEncoder.h"
 #include "jet/write/SystemObjects.h"
 
 #include <algorithm>
@@ -26,13 +28,12 @@ enum : std::uint32_t {
     kAccessObjectsTdef = 15, kAccessObjectsMapsPage = 16, kAccessObjectsFirstData = 17, kAccessObjectsIndex = 20,
     kAcesDataPage = 21,
     kFirstLongValuePage = 22,
-    kHashTdef = 24, kHashMapsPage = 25, kHashPrimaryKeyRoot = 26, kHashIdRoot = 27,
+    // A user table: its definition, its usage maps, a root page per index.
+    kUserTdef = 24, kUserMapsPage = 25, kUserFirstIndexRoot = 26,
 };
 
 constexpr std::uint32_t kAccessObjectsColumnLength = 3992;
 constexpr std::uint32_t kFullAccess = 0xFFEFF;         // mask Access gives a new table per container SID
-// When Hash was made: 2026-01-01 00:00, a fixed date so that the bytes never change.
-constexpr double kHashCreated = 46023.0;
 
 // Which pages each map row of the layout lists, in row order.
 const std::vector<std::vector<std::uint32_t>>& systemMapRows() {
@@ -80,87 +81,6 @@ Bytes longValueHeader(const LongValue& v, const std::vector<std::vector<Bytes>>&
     return h;
 }
 
-// The property blob Access keeps for a text column like SerialHash.
-Bytes textColumnProperties(const std::string& column) {
-    const std::vector<std::string> names = {"Required", "AllowZeroLength", "UnicodeCompression"};
-    Bytes list;
-    for (const auto& n : names) {
-        const Bytes u = encodeUcs2(n);
-        appendLe16(list, static_cast<std::uint32_t>(u.size()));
-        appendBytes(list, u);
-    }
-    Bytes blob{'M', 'R', '2', 0};
-    appendLe32(blob, static_cast<std::uint32_t>(6 + list.size()));
-    appendLe16(blob, 0x0080);
-    appendBytes(blob, list);
-    const Bytes columnName = encodeUcs2(column);
-    Bytes records;
-    const std::uint8_t values[3] = {0x00, 0x01, 0x01};  // not required, zero length allowed, compressed
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        appendLe16(records, 9);
-        appendU8(records, 1);     // set through the table design (DDL)
-        appendU8(records, uint8_t(ColumnType::Boolean));
-        appendLe16(records, i);
-        appendLe16(records, 1);
-        appendU8(records, values[i]);
-    }
-    appendLe32(blob, static_cast<std::uint32_t>(6 + 6 + columnName.size() + records.size()));
-    appendLe16(blob, 0x0001);
-    appendLe32(blob, static_cast<std::uint32_t>(6 + columnName.size()));
-    appendLe16(blob, static_cast<std::uint32_t>(columnName.size()));
-    appendBytes(blob, columnName);
-    appendBytes(blob, records);
-    return blob;
-}
-
-TableDefinition hashTable() {
-    TableDefinition t;
-    t.tableType = 0x4E;
-    t.maxColumns = 2;
-    t.ownedPagesMap = makeRowPointer(kHashMapsPage, 0);
-    t.freeSpaceMap = makeRowPointer(kHashMapsPage, 1);
-    Column id;
-    id.name = "ID";
-    id.type = uint8_t(ColumnType::LongInteger);
-    id.number = 0;
-    id.position = 0;
-    id.flags = column_flag::kFixed | column_flag::kUpdatable | column_flag::kAutoNumber;
-    id.length = 4;
-    Column hash;
-    hash.name = "SerialHash";
-    hash.type = uint8_t(ColumnType::Text);
-    hash.number = 1;
-    hash.position = 1;
-    hash.flags = column_flag::kUpdatable;
-    hash.extraFlags = column_flag::kExtraCompressed;
-    hash.length = 510;
-    t.columns = {id, hash};
-    IndexData pk;
-    pk.columns = {{0, true}};
-    pk.usageMap = makeRowPointer(kHashMapsPage, 2);
-    pk.rootPage = kHashPrimaryKeyRoot;
-    pk.flags = index_flag::kJet4 | index_flag::kUnique | index_flag::kRequired;
-    IndexData plain = pk;
-    plain.usageMap = makeRowPointer(kHashMapsPage, 3);
-    plain.rootPage = kHashIdRoot;
-    plain.flags = index_flag::kJet4;
-    t.indexData = {pk, plain};
-    Index pkName;
-    pkName.name = "PrimaryKey";
-    pkName.number = 0;
-    pkName.dataNumber = 0;
-    pkName.indexType = 1;
-    pkName.cascadeBytes[0] = pkName.cascadeBytes[1] = 0x04;  // what Access writes for indexes that are no foreign keys
-    Index idName = pkName;
-    idName.name = "ID";
-    idName.number = 1;
-    idName.dataNumber = 1;
-    idName.indexType = 0;
-    t.indexes = {pkName, idName};
-    t.varColumns = static_cast<std::uint16_t>(t.variableColumnCount());
-    return t;
-}
-
 struct Entry {
     Bytes key;
     std::uint32_t row;
@@ -189,25 +109,29 @@ void placeDefinition(std::vector<Bytes>& pages, const TableDefinition& layout, s
     pages[page] = std::move(laid[0]);
 }
 
-Bytes build(bool withHash) {
-    const std::uint32_t pageCount = withHash ? 28 : 24;
+Bytes build(const NewTable* user) {
+    const std::uint32_t pageCount =
+        user ? kUserFirstIndexRoot + static_cast<std::uint32_t>(user->definition.indexData.size()) : kUserTdef;
     std::vector<Bytes> pages(pageCount, Bytes(kPageSize, 0));
 
     std::vector<CatalogRow> catalog = catalogRows();
     std::vector<AccessControlRow> aces = accessControlRows();
     std::vector<std::vector<Bytes>> lval = longValuePages();
-    if (withHash) {
+    if (user) {
         Bytes owner;
         for (const auto& r : catalog)
             if (r.name == "MSysDb") owner = r.owner;
-        lval[1].push_back(textColumnProperties("SerialHash"));
-        const std::uint32_t propRow = static_cast<std::uint32_t>(lval[1].size() - 1);
-        catalog.emplace_back(kHashTdef, catalog::kTablesContainerId, "Hash", 1, kHashCreated, kHashCreated, "", 0,
-                             LongValue::onPage(kFirstLongValuePage + 1, propRow), LongValue{});
+        LongValue properties;
+        if (!user->properties.empty()) {
+            lval[1].push_back(user->properties);
+            properties = LongValue::onPage(kFirstLongValuePage + 1, static_cast<std::uint32_t>(lval[1].size() - 1));
+        }
+        catalog.emplace_back(kUserTdef, catalog::kTablesContainerId, user->name, 1, user->created, user->created, "", 0,
+                             properties, LongValue{});
         catalog.back().owner = owner;
         std::vector<AccessControlRow> granted;
         for (const auto& a : aces)
-            if (a.objectId == catalog::kTablesContainerId && a.accessMask == kFullAccess) granted.emplace_back(kHashTdef, a.sid, kFullAccess, false);
+            if (a.objectId == catalog::kTablesContainerId && a.accessMask == kFullAccess) granted.emplace_back(kUserTdef, a.sid, kFullAccess, false);
         aces.insert(aces.end(), granted.begin(), granted.end());
     }
 
@@ -306,12 +230,22 @@ Bytes build(bool withHash) {
     }
     pages[kSystemMapsPage] = mapPage(systemMapRows());
 
-    if (withHash) {
-        const TableDefinition hash = hashTable();
-        placeDefinition(pages, hash, kHashTdef);
-        pages[kHashMapsPage] = mapPage({{}, {}, {kHashPrimaryKeyRoot}, {kHashIdRoot}});
-        pages[kHashPrimaryKeyRoot] = leafPage({}, kHashTdef);
-        pages[kHashIdRoot] = leafPage({}, kHashTdef);
+    if (user) {
+        // The table's pages are this layout's: its maps, then a root per index.
+        TableDefinition def = user->definition;
+        def.ownedPagesMap = makeRowPointer(kUserMapsPage, 0);
+        def.freeSpaceMap = makeRowPointer(kUserMapsPage, 1);
+        std::vector<std::vector<std::uint32_t>> maps = {{}, {}};
+        for (std::size_t i = 0; i < def.indexData.size(); ++i) {
+            const std::uint32_t root = kUserFirstIndexRoot + static_cast<std::uint32_t>(i);
+            def.indexData[i].usageMap = makeRowPointer(kUserMapsPage, static_cast<std::uint32_t>(2 + i));
+            def.indexData[i].rootPage = root;
+            maps.push_back({root});
+            pages[root] = leafPage({}, kUserTdef);
+        }
+        def.varColumns = static_cast<std::uint16_t>(def.variableColumnCount());
+        placeDefinition(pages, def, kUserTdef);
+        pages[kUserMapsPage] = mapPage(maps);
     }
 
     // Global map: pages of the file in use, the rest of its 512 pages free;
@@ -337,7 +271,39 @@ Bytes build(bool withHash) {
 
 }  // namespace
 
-Bytes newAccessDatabase() { return build(false); }
-Bytes newRegistrationDatabase() { return build(true); }
+Bytes textColumnProperties(const std::string& column, bool required, bool allowZeroLength, bool compressed) {
+    const std::vector<std::string> names = {"Required", "AllowZeroLength", "UnicodeCompression"};
+    Bytes list;
+    for (const auto& n : names) {
+        const Bytes u = encodeUcs2(n);
+        appendLe16(list, static_cast<std::uint32_t>(u.size()));
+        appendBytes(list, u);
+    }
+    Bytes blob{'M', 'R', '2', 0};
+    appendLe32(blob, static_cast<std::uint32_t>(6 + list.size()));
+    appendLe16(blob, 0x0080);
+    appendBytes(blob, list);
+    const Bytes columnName = encodeUcs2(column);
+    Bytes records;
+    const std::uint8_t values[3] = {required, allowZeroLength, compressed};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        appendLe16(records, 9);
+        appendU8(records, 1);     // set through the table design (DDL)
+        appendU8(records, uint8_t(ColumnType::Boolean));
+        appendLe16(records, i);
+        appendLe16(records, 1);
+        appendU8(records, values[i]);
+    }
+    appendLe32(blob, static_cast<std::uint32_t>(6 + 6 + columnName.size() + records.size()));
+    appendLe16(blob, 0x0001);
+    appendLe32(blob, static_cast<std::uint32_t>(6 + columnName.size()));
+    appendLe16(blob, static_cast<std::uint32_t>(columnName.size()));
+    appendBytes(blob, columnName);
+    appendBytes(blob, records);
+    return blob;
+}
+
+Bytes newAccessDatabase() { return build(nullptr); }
+Bytes newAccessDatabase(const NewTable& table) { return build(&table); }
 
 }  // namespace tolvane::jet::write

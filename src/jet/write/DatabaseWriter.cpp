@@ -14,7 +14,9 @@
 
 namespace tolvane::jet {
 
-using namespace write;
+using write::PageStore;
+using write::StorePages;
+using write::UsageMaps;
 
 DatabaseWriter::DatabaseWriter(const std::filesystem::path& path) : path_(path) {}
 
@@ -27,8 +29,8 @@ std::unique_ptr<DatabaseWriter> DatabaseWriter::open(std::unique_ptr<write::Page
     std::unique_ptr<DatabaseWriter> db(new DatabaseWriter(path));
     db->store_ = std::move(store);
     db->pages_ = std::make_shared<StorePages>(*db->store_);
-    checkHeaderPage(db->store_->read(0), path.string());
-    checkBeforeChanging(path.string(), env);
+    write::checkHeaderPage(db->store_->read(0), path.string());
+    write::checkBeforeChanging(path.string(), env);
     db->maps_ = std::make_unique<UsageMaps>(*db->store_);
     return db;
 }
@@ -87,7 +89,7 @@ void DatabaseWriter::commit() {
     // The tables' pending changes go into the pages first: half of them
     // there would be a torn database, so a failure abandons them all.
     store_->abandonOnError([&] {
-        for (auto& [name, t] : tables_) t->flush();
+        for (auto& [name, t] : tables_) t->encodeChanges();
     });
     store_->commit();
 }
@@ -98,7 +100,7 @@ void DatabaseWriter::close() {
     if (!store_->failed()) {
         try {
             store_->abandonOnError([&] {
-                for (auto& [name, t] : tables_) t->flush();
+                for (auto& [name, t] : tables_) t->encodeChanges();
             });
         } catch (...) {
             failure = std::current_exception();  // abandoned: the file is released all the same

@@ -1,6 +1,7 @@
 #pragma once
-// Changing a Jet 4 database: appending and deleting rows of a user table,
-// and executing insert statements.
+// Changing a Jet 4 database: the writer over one file, which opens its user
+// tables for changes (write/TableWriter.h) and commits them; statements are
+// executed by write/Statement.h.
 //
 // What holds of the file (the writer's invariants):
 //  - Before and after every operation that returned, the data in the page
@@ -25,12 +26,12 @@
 //    beyond it are harmless: nothing refers to them).
 //  - Pages are only ever appended; an index page emptied by a delete is
 //    marked free in the global map and left where it is.
-#include "jet/format/RowLocation.h"
-#include "jet/format/Catalog.h"
+#include "jet/cache/PageSource.h"
 #include "jet/file/File.h"
-#include "jet/read/Table.h"
-#include "jet/write/IndexTree.h"
-#include "jet/write/RowCodec.h"
+#include "jet/format/Catalog.h"
+#include "jet/write/PageStore.h"
+#include "jet/write/TableWriter.h"
+#include "jet/write/UsageMaps.h"
 
 #include <filesystem>
 #include <map>
@@ -41,74 +42,6 @@
 #include <vector>
 
 namespace tolvane::jet {
-
-// Column name and value as UTF-8 text; columns not named are NULL, except an
-// AutoNumber column, which the table fills.
-using ColumnValues = std::vector<std::pair<std::string, std::string>>;
-
-class TableWriter {
-public:
-    TableWriter(write::PageStore& store, std::shared_ptr<PageSource> pages, write::UsageMaps& maps, std::string name,
-                std::uint32_t tdefPage);
-
-    const std::string& name() const { return name_; }
-    std::uint32_t rowCount() const { return def_.rowCount; }
-    const TableDefinition& definition() const { return def_; }
-
-    // The table as the reader sees it, over the writer's pages: rows are
-    // found, scanned and read through it (one row cursor, one overflow rule).
-    const Table& rows() const { return rows_; }
-
-    // Appends one row; returns where it went.
-    RowLocation insertRow(const ColumnValues& values);
-    // Removes the row: slot marked deleted, its bytes given back to the page,
-    // its entries removed from every index, the row count lowered.
-    void deleteRow(RowLocation at);
-
-    // Leaf entries of real index `index` in order.
-    void forEachIndexEntry(std::size_t index, const std::function<void(const IndexEntry&)>& visit);
-
-    // Writes the definition fields and index pages held in memory into the
-    // page cache (not yet to disk).
-    void flush();
-    // Called between operations when the page cache asks for a commit.
-    void setCommitter(std::function<void()> commit) { commit_ = std::move(commit); }
-
-private:
-    // Fills scratch_.views (and the buffers behind them) with the stored
-    // values of a new row.
-    void buildRow(const ColumnValues& values, std::uint32_t& autoNumber);
-    // Fills scratch_.keys / hasKey with the key of the row in every index.
-    void indexKeys(const StoredValue* row, std::size_t rowColumns);
-    std::uint32_t pageWithRoom(std::size_t rowLength);
-    // The part of an insert that changes pages.
-    RowLocation placeRow(std::size_t rowLength, std::uint32_t autoNumber);
-
-    write::PageStore& store_;
-    write::UsageMaps& maps_;
-    std::string name_;
-    std::uint32_t tdefPage_;
-    TableDefinition def_;
-    Table rows_;  // over the definition as read; its rows are the pages'
-    std::optional<write::RowLayout> layout_;  // worked out at the first insert
-    // Buffers an insert reuses from row to row instead of allocating anew.
-    struct RowScratch {
-        std::vector<Bytes> values;      // by column number
-        std::vector<StoredValue> views;   // by column number, into values
-        std::vector<Bytes> keys;        // by real index
-        std::vector<std::uint8_t> hasKey, newKey;
-        std::vector<std::pair<std::string, const Column*>> named;  // names of the last row's values
-        std::vector<std::vector<const Column*>> indexColumns;      // by real index, then index column
-        std::vector<std::vector<ColumnType>> keyTypes;             // the same columns' types
-        std::vector<StoredValue> keyValues;                        // one index's key values
-    } scratch_;
-    write::IndexNodeCache nodes_;
-    std::vector<write::IndexTree> trees_;
-    std::uint32_t insertPage_ = 0;  // 0: none known
-    bool changed_ = false;
-    std::function<void()> commit_;
-    void afterOperation();
-};
 
 class DatabaseWriter {
 public:
@@ -150,11 +83,5 @@ private:
     std::string lastName_;                 // the name table() was asked for last,
     TableWriter* lastTable_ = nullptr;     // and what it found
 };
-
-// Executes one statement of the form
-//   INSERT INTO table (column, ...) VALUES ('text', ...)[;]
-// (keywords in any case, names optionally in [brackets], '' inside a literal
-// for one quote). Anything else is refused with an Error and changes nothing.
-void executeStatement(DatabaseWriter& db, const std::string& sql);
 
 }  // namespace tolvane::jet

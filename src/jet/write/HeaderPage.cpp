@@ -1,8 +1,10 @@
 #include "jet/write/HeaderPage.h"
 
+#include <cstring>
+
 #include "jet/Error.h"
 #include "jet/format/Format.h"
-#include "jet/write/RowCodec.h"
+#include "jet/format/StoredRowEncoder.h"
 
 #include <bit>
 

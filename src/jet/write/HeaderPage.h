@@ -2,7 +2,10 @@
 // Page 0, the database definition page. Bytes 24..151 are stored XOR-ed with
 // a fixed 128-byte stream (RC4 of the key C7 DA 39 6B); the 40-byte password
 // field inside them is further XOR-ed with the creation date.
-#include "jet/write/Bytes.h"
+#include "jet/format/Coding.h"
+#include "jet/format/Layout.h"
+
+#include <string>
 
 namespace tolvane::jet::write {
 

@@ -1,5 +1,7 @@
 #include "jet/write/IndexTree.h"
 
+#include <cstring>
+
 #include "jet/Error.h"
 #include "jet/format/IndexPage.h"
 #include "jet/format/Text.h"
@@ -116,7 +118,7 @@ void IndexNodeCache::makeRoom() {
     }
 }
 
-void IndexNodeCache::flush() {
+void IndexNodeCache::encodeChanged() {
     for (auto& [page, held] : nodes_)
         if (held.node.dirty) {
             encode(held.node);

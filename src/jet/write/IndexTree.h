@@ -28,7 +28,7 @@ struct IndexNode : IndexPageContents {
 };
 
 // Decoded index pages of every tree of one table. Nodes stay decoded while
-// in use and are encoded back into their pages when evicted or flushed. A
+// in use and are encoded back into their pages when evicted or asked to. A
 // reference to a node stays valid for the next kCapacity - 1 node accesses.
 class IndexNodeCache {
 public:
@@ -36,7 +36,7 @@ public:
     IndexNodeCache(PageStore& store, std::uint32_t tdefPage) : store_(store), tdefPage_(tdefPage) {}
     IndexNode& get(std::uint32_t page);
     IndexNode& create(std::uint32_t page, bool leaf);
-    void flush();  // encodes every changed node into the page store
+    void encodeChanged();  // encodes every changed node into the page store
     std::uint32_t pageCount() const { return store_.pageCount(); }
 
 private:

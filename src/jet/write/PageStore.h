@@ -65,7 +65,8 @@
 #include "jet/file/File.h"
 #include "jet/file/FileLock.h"
 #include "jet/file/RollbackJournal.h"
-#include "jet/write/Bytes.h"
+#include "jet/format/Coding.h"
+#include "jet/format/Layout.h"
 #include "jet/write/PageWriter.h"
 
 #include <exception>

@@ -20,7 +20,8 @@
 //    so the owner's buffers are reused and memory stays bounded: at most
 //    kMaxQueued jobs wait, and submit() blocks while that many do.
 #include "jet/file/File.h"
-#include "jet/write/Bytes.h"
+#include "jet/format/Coding.h"
+#include "jet/format/Layout.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,5 +1,5 @@
 #include "jet/Error.h"
-#include "jet/write/DatabaseWriter.h"
+#include "jet/write/Statement.h"
 
 #include <cstring>
 

@@ -4,7 +4,8 @@
 #include "jet/format/IndexKey.h"
 #include "jet/format/Text.h"
 #include "jet/write/DataPageEdit.h"
-#include "jet/write/DatabaseWriter.h"
+#include "jet/write/TableWriter.h"
+#include "jet/read/RowDecoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +13,15 @@
 
 namespace tolvane::jet {
 
-using namespace write;
+using write::addRowSpace;
+using write::initZeroedDataPage;
+using write::NewRow;
+using write::packedInSlotOrder;
+using write::PageStore;
+using write::rowFits;
+using write::RowSpan;
+using write::rowSpan;
+using write::UsageMaps;
 
 namespace {
 
@@ -239,13 +248,20 @@ void TableWriter::deleteRow(RowLocation at) {
     store_.failIfAWriteFailed();
     if (at.page >= store_.pageCount() || !rows_.isOwnDataPage(store_.read(at.page)))
         throw Error("Page " + std::to_string(at.page) + " holds no rows of table " + name_);
-    const std::uint8_t* p = store_.read(at.page);
-    const RowSpan s = rowSpan(p, at.page, at.row);
+    // The slot of an overflow pointer is not deleted: its target's bytes
+    // could not be given back.
+    const RowSpan s = rowSpan(store_.read(at.page), at.page, at.row);
     if (s.flags & (data_page::kDeleted | data_page::kOverflow)) throw Error("That row of table " + name_ + " does not exist");
-    const RowValues row = decodeRow(def_, p + s.start, s.length, at);
-    std::vector<StoredValue> views(row.size());
-    for (std::size_t i = 0; i < row.size(); ++i)
-        if (row[i]) views[i] = {row[i]->data(), row[i]->size(), true};
+    // The row's values as the reader decodes them, by column number.
+    std::vector<std::uint8_t> bytes;
+    rows_.loadRow(at, bytes);
+    const RowDecoder row(bytes.data(), bytes.size(), rows_.hasVariableColumns(), at);
+    std::vector<StoredValue> views(def_.maxColumns);
+    for (const Column& c : def_.columns) {
+        if (c.number >= views.size()) views.resize(c.number + 1);
+        const auto [data, size] = row.raw(c);
+        views[c.number] = {data, size, c.isBoolean() || !row.isNull(c)};  // a Yes/No value is never null
+    }
     indexKeys(views.data(), views.size());
     std::vector<Bytes> keys = scratch_.keys;
     const std::vector<std::uint8_t> hasKey = scratch_.hasKey;
@@ -278,13 +294,13 @@ void TableWriter::afterOperation() {
     if (commit_) {
         commit_();
     } else {
-        store_.abandonOnError([&] { flush(); });
+        store_.abandonOnError([&] { encodeChanges(); });
         store_.commit();
     }
 }
 
-void TableWriter::flush() {
-    nodes_.flush();
+void TableWriter::encodeChanges() {
+    nodes_.encodeChanged();
     if (!changed_) return;
     std::uint8_t* p = store_.change(tdefPage_);
     putLe32(p + tdef::kRowCount, def_.rowCount);

@@ -1,5 +1,7 @@
 #include "jet/write/UsageMaps.h"
 
+#include <cstring>
+
 #include "jet/Error.h"
 #include "jet/format/UsageBitmap.h"
 #include "jet/write/DataPageEdit.h"

@@ -2,6 +2,7 @@
 // the registration file needs it, and the template embedded by the build.
 #include "jet/read/Database.h"
 #include "jet/write/DatabaseCreator.h"
+#include "regfile/template/RegistrationSchema.h"
 #include "jet/format/DefinitionChain.h"
 #include "jet/format/TableDefinition.h"
 #include "regfile/template/RegTemplate.h"
@@ -62,8 +63,8 @@ TEST(CreateDatabase, MatchesTheDatabaseAccessCreates) {
 }
 
 TEST(CreateDatabase, RegistrationDatabaseHoldsAnEmptyHashTable) {
-    const Bytes file = newRegistrationDatabase();
-    EXPECT_EQ(file, newRegistrationDatabase()) << "the bytes must not vary";
+    const Bytes file = regfile::newRegistrationDatabase();
+    EXPECT_EQ(file, regfile::newRegistrationDatabase()) << "the bytes must not vary";
     test::TempDir dir;
     test::writeFile(dir / "r.mdb", std::string(file.begin(), file.end()));
     auto db = jet::Database::open((dir / "r.mdb").string());
@@ -93,7 +94,7 @@ TEST(CreateDatabase, RegistrationDatabaseHoldsAnEmptyHashTable) {
 
 TEST(CreateDatabase, TemplateIsTheRegistrationDatabase) {
     const auto embedded = regfile::registrationTemplateBytes();
-    const Bytes regenerated = newRegistrationDatabase();
+    const Bytes regenerated = regfile::newRegistrationDatabase();
     EXPECT_TRUE(std::equal(embedded.begin(), embedded.end(), regenerated.begin(), regenerated.end()));
 
     test::TempDir dir;

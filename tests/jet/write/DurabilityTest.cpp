@@ -2,6 +2,7 @@
 #include "platform/Error.h"
 #include "jet/read/Database.h"
 #include "jet/write/DatabaseCreator.h"
+#include "regfile/template/RegistrationSchema.h"
 #include "jet/write/DatabaseWriter.h"
 #include "support/TestPaths.h"
 
@@ -19,7 +20,7 @@ using namespace tolvane::jet;
 namespace {
 
 std::string newRegistrationFile(const test::TempDir& dir) {
-    const auto bytes = write::newRegistrationDatabase();
+    const auto bytes = tolvane::regfile::newRegistrationDatabase();
     const auto path = (dir / "reg.mdb").string();
     test::writeFile(path, std::string(bytes.begin(), bytes.end()));
     return path;

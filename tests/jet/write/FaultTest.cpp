@@ -15,6 +15,7 @@
 #include "jet/file/MemoryEnv.h"
 #include "jet/file/RollbackJournal.h"
 #include "jet/write/DatabaseCreator.h"
+#include "regfile/template/RegistrationSchema.h"
 #include "jet/write/DatabaseWriter.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ const std::filesystem::path kPath = "db/reg.mdb";
 // The starting file of an operation.
 std::string startingFile(int rows) {
     MemoryEnv disk;
-    const auto bytes = write::newRegistrationDatabase();
+    const auto bytes = tolvane::regfile::newRegistrationDatabase();
     disk.store(kPath, std::string(bytes.begin(), bytes.end()));
     auto db = DatabaseWriter::open(kPath, disk);
     for (int i = 0; i < rows; ++i) db->table("Hash").insertRow({{"SerialHash", digest(i)}});

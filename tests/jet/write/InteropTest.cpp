@@ -3,6 +3,7 @@
 // CI installs both tools (scripts/install-deps); a missing tool fails the test.
 #include "jet/read/Database.h"
 #include "jet/write/DatabaseCreator.h"
+#include "regfile/template/RegistrationSchema.h"
 #include "jet/write/DatabaseWriter.h"
 #include "support/TestPaths.h"
 
@@ -31,7 +32,7 @@ std::string digestLike(long n) {
 }
 
 void writeTemplate(const std::string& path) {
-    const auto bytes = write::newRegistrationDatabase();
+    const auto bytes = tolvane::regfile::newRegistrationDatabase();
     test::writeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 

@@ -9,7 +9,8 @@
 #include <cstring>
 
 using namespace tolvane;
-using namespace tolvane::jet::write;
+using namespace tolvane::jet;
+using tolvane::jet::write::PageWriter;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "jet/check/Checker.h"
 #include "jet/write/DatabaseCreator.h"
+#include "regfile/template/RegistrationSchema.h"
 #include "jet/write/DatabaseWriter.h"
 #include "support/TestPaths.h"
 
@@ -21,7 +22,7 @@ inline std::string digestLike(long n) {
 
 // The empty registration file at `path`.
 inline std::string newRegistrationFile(const std::filesystem::path& path) {
-    const write::Bytes bytes = write::newRegistrationDatabase();
+    const Bytes bytes = tolvane::regfile::newRegistrationDatabase();
     test::writeFile(path, std::string(bytes.begin(), bytes.end()));
     return path.string();
 }

@@ -72,7 +72,7 @@ std::string problems(const std::string& path, std::uint64_t rows, file::Env& env
             for (auto walk = t.walkIndex(index.name); walk.next(); ++entries) {
                 const auto it = idAt.find(walk.entry().location());
                 if (it == idAt.end()) return index.name + " names " + walk.entry().location().toString();
-                const write::Bytes key = longIntegerKey(it->second);
+                const Bytes key = longIntegerKey(it->second);
                 if (walk.entry().key != std::vector<std::uint8_t>(key.begin(), key.end()))
                     return index.name + ": wrong key for ID " + std::to_string(it->second);
                 if (entries && !(last < walk.entry().key.bytes())) return index.name + " out of order";

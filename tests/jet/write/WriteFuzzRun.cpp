@@ -12,6 +12,7 @@
 #include "jet/read/Database.h"
 #include "jet/check/Checker.h"
 #include "jet/write/DatabaseCreator.h"
+#include "regfile/template/RegistrationSchema.h"
 #include "jet/write/DatabaseWriter.h"
 
 namespace tolvane::jet::fuzz {
@@ -38,7 +39,7 @@ std::string digestLike(long n) {
 
 const std::vector<std::string>& bases() {
     static const std::vector<std::string> all = [] {
-        const write::Bytes empty = write::newRegistrationDatabase();
+        const Bytes empty = tolvane::regfile::newRegistrationDatabase();
         std::vector<std::string> files{std::string(empty.begin(), empty.end())};
         const std::string path = "/tmp/jet_write_fuzz_base_" + std::to_string(::getpid()) + ".mdb";
         for (long rows : {40L, 700L}) {

@@ -2,8 +2,11 @@
 // through our own reader (rows and both index walks).
 #include "platform/Error.h"
 #include "jet/read/Database.h"
+#include "jet/read/UsageMap.h"
 #include "jet/write/DatabaseCreator.h"
+#include "regfile/template/RegistrationSchema.h"
 #include "jet/write/DatabaseWriter.h"
+#include "jet/write/Statement.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +21,7 @@ using namespace tolvane::jet;
 namespace {
 
 std::string newRegistrationFile(const test::TempDir& dir, const std::string& name = "reg.mdb") {
-    const auto bytes = write::newRegistrationDatabase();
+    const auto bytes = tolvane::regfile::newRegistrationDatabase();
     const auto path = (dir / name).string();
     test::writeFile(path, std::string(bytes.begin(), bytes.end()));
     return path;
@@ -226,4 +229,50 @@ TEST(Statement, ExecutesInsertsAndRefusesEverythingElse) {
     db->close();
     const Contents c = readBack(path);
     EXPECT_EQ(c.rows, (std::vector<std::pair<int, std::string>>{{1, digest}, {2, "it's"}, {3, ""}}));
+}
+
+// The writer scans with the reader's code, so it reads a file as the reader
+// does: a page in the table's owned-pages map that is not one of its data
+// pages (here the catalog's) is passed over by both, and the table's own
+// rows are found and deleted as usual.
+TEST(Find, PassesOverAForeignPageInTheOwnedMapAsTheReaderDoes) {
+    const test::TempDir dir;
+    const std::string path = newRegistrationFile(dir);
+    {
+        auto db = DatabaseWriter::open(path);
+        auto& t = db->table("Hash");
+        for (long i = 1; i <= 20; ++i) t.insertRow({{"SerialHash", digestLike(i)}});
+        db->close();
+    }
+    std::uint32_t mapPage = 0, catalogPage = 0;
+    std::size_t mapAt = 0;
+    {
+        const Database db = Database::open(path);
+        const Table t = db.table("Hash");
+        const UsageMapRow map = UsageMap::locate(db.pager(), t.definition().ownedPagesMap);
+        ASSERT_EQ(map.type, 0) << "an inline map";
+        mapPage = map.page;
+        mapAt = map.offset;
+        catalogPage = db.catalogTable().dataPages().front();
+        ASSERT_GE(catalogPage, le32(db.pager().page(mapPage) + mapAt + 1)) << "the catalog's page lies in the map's window";
+    }
+    {
+        std::string bytes = test::readFile(path);
+        const std::size_t row = std::size_t(mapPage) * kPageSize + mapAt;
+        const std::uint32_t start = le32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + row + 1);
+        bytes[row + 5 + (catalogPage - start) / 8] |= char(1 << ((catalogPage - start) % 8));
+        test::writeFile(path, bytes);
+    }
+    EXPECT_EQ(readBack(path).rows.size(), 20u);  // the reader passes over the catalog's page
+    auto db = DatabaseWriter::open(path);
+    auto& t = db->table("Hash");
+    const auto at = t.rows().findFirst("SerialHash", Value::text(digestLike(20)));
+    ASSERT_TRUE(at);
+    t.deleteRow(*at);
+    EXPECT_FALSE(t.rows().findFirst("SerialHash", Value::text(digestLike(20))));
+    t.insertRow({{"SerialHash", digestLike(21)}});
+    db->close();
+    const Contents c = readBack(path);
+    ASSERT_EQ(c.rows.size(), 20u);
+    EXPECT_EQ(c.rows.back().second, digestLike(21));
 }

@@ -4,6 +4,7 @@
 // a change of a single byte is a change of the file format we ship, so it is
 // made on purpose, with the constants below, never by accident.
 #include "jet/write/DatabaseCreator.h"
+#include "regfile/template/RegistrationSchema.h"
 #include "jet/write/DatabaseWriter.h"
 #include "support/TestPaths.h"
 
@@ -39,7 +40,7 @@ std::string digestOf(std::uint64_t k) {
 }
 
 std::string fileWithRows(const test::TempDir& dir, std::uint64_t rows) {
-    const auto bytes = write::newRegistrationDatabase();
+    const auto bytes = tolvane::regfile::newRegistrationDatabase();
     const auto path = (dir / ("rows" + std::to_string(rows) + ".mdb")).string();
     test::writeFile(path, std::string(bytes.begin(), bytes.end()));
     auto db = DatabaseWriter::open(path);
@@ -71,7 +72,7 @@ struct Expected {
 }  // namespace
 
 TEST(WrittenBytes, TemplateIsUnchanged) {
-    const auto bytes = write::newRegistrationDatabase();
+    const auto bytes = tolvane::regfile::newRegistrationDatabase();
     EXPECT_EQ(md5(std::string(bytes.begin(), bytes.end())), "2a34eaecd30be78c654de4a16e2c48d5");
     const auto empty = write::newAccessDatabase();
     EXPECT_EQ(md5(std::string(empty.begin(), empty.end())), "a4c55e74f7ddab2916ce41cd5265ab5f");

@@ -1,7 +1,7 @@
 // Writes the empty registration database: as a file, and optionally as a
 // C++ source that embeds the same bytes (the resource TEMPREGFILE).
 //   make-regfile-template OUTPUT.mdb [OUTPUT.cpp]
-#include "jet/write/DatabaseCreator.h"
+#include "regfile/template/RegistrationSchema.h"
 
 #include <cstdio>
 #include <fstream>
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make-regfile-template OUTPUT.mdb [OUTPUT.cpp]\n");
         return 2;
     }
-    const auto bytes = tolvane::jet::write::newRegistrationDatabase();
+    const auto bytes = tolvane::regfile::newRegistrationDatabase();
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();

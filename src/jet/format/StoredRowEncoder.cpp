@@ -1,12 +1,11 @@
-#include "jet/write/RowCodec.h"
+#include "jet/format/StoredRowEncoder.h"
 
 #include "jet/Error.h"
-#include "jet/format/StoredRow.h"
 
 #include <cstring>
 #include <bit>
 
-namespace tolvane::jet::write {
+namespace tolvane::jet {
 
 Bytes encodeLong(std::int32_t v) {
     Bytes b(4);
@@ -106,21 +105,4 @@ void writeRow(const TableDefinition& t, const RowLayout& layout, const StoredVal
     }
 }
 
-RowValues decodeRow(const TableDefinition& t, const std::uint8_t* row, std::size_t length, RowLocation where) {
-    const StoredRow stored(row, length, t.variableColumnCount() > 0, where);
-    RowValues out(std::max<std::size_t>(t.maxColumns, stored.columnCount()));
-    for (const auto& c : t.columns) {
-        if (c.number >= stored.columnCount()) continue;  // the row predates the column
-        const bool bit = stored.present(c.number);
-        if (c.isBoolean()) {
-            out[c.number] = Bytes{static_cast<std::uint8_t>(bit ? 1 : 0)};
-            continue;
-        }
-        if (!bit) continue;
-        const auto [p, n] = c.isFixed() ? stored.fixed(c.fixedOffset, c.length, c.name) : stored.variable(c.varIndex, c.name);
-        if (p) out[c.number] = Bytes(p, p + n);
-    }
-    return out;
-}
-
-}  // namespace tolvane::jet::write
+}  // namespace tolvane::jet

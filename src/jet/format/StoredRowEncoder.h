@@ -1,15 +1,15 @@
 #pragma once
-// The Jet 4 row layout: column count, the full fixed area, variable values,
-// end-of-data offset, the variable-offset table (last column first), the
-// variable count and the null mask (1 = value present; for Yes/No columns the
-// bit is the value itself).
-#include "jet/format/RowLocation.h"
+// Stored rows encoded, the inverse of StoredRow (format/StoredRow.h), which
+// reads them back. The Jet 4 row layout: column count, the full fixed area,
+// variable values, end-of-data offset, the variable-offset table (last
+// column first), the variable count and the null mask (1 = value present;
+// for Yes/No columns the bit is the value itself).
 #include "jet/format/StoredRow.h"
 #include "jet/format/TableDefinition.h"
 
 #include <optional>
 
-namespace tolvane::jet::write {
+namespace tolvane::jet {
 
 // One stored value per column number (std::nullopt = NULL). A Yes/No column
 // holds one byte, 0 or 1.
@@ -34,13 +34,9 @@ RowLayout rowLayout(const TableDefinition& table);
 // many bytes at `out`, which cannot fail.
 std::size_t encodedRowLength(const TableDefinition& table, const RowLayout& layout, const StoredValue* values);
 void writeRow(const TableDefinition& table, const RowLayout& layout, const StoredValue* values, std::uint8_t* out, std::size_t length);
-// The stored values of a row, through the format layer's checked layout
-// (StoredRow); `where` names the row in errors.
-RowValues decodeRow(const TableDefinition& table, const std::uint8_t* row, std::size_t length, RowLocation where);
-
 // Value encodings for the fixed types.
 Bytes encodeLong(std::int32_t v);
 Bytes encodeShort(std::int16_t v);
 Bytes encodeDouble(double v);
 
-}  // namespace tolvane::jet::write
+}  // namespace tolvane::jet
