@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <new>
 #include <stdexcept>
 
 #include "app/HelpFile.h"
@@ -83,6 +84,12 @@ TEST(ErrorDisplay, ShowsTheInnermostMessage) {
     } catch (...) {
         EXPECT_EQ(innermostMessage(std::current_exception()).toStdString(), "Outer");
     }
+}
+
+TEST(ErrorDisplay, AFailedAllocationReadsOutOfMemory) {
+    ScriptedUi ui;
+    ui.expectMessage(QStringLiteral("Out of memory."), applicationTitle(), MsgIcon::Error);
+    EXPECT_FALSE(runShowingErrors([] { throw std::bad_alloc(); }));
 }
 
 TEST(ErrorDisplay, RunShowingErrorsSwallowsEveryKindOfException) {

@@ -7,6 +7,7 @@
 // whole-file consistency check and a count find it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -81,6 +82,9 @@ bool runFailing(const Operation& op, const std::filesystem::path& start, const s
 }  // namespace
 
 TEST(AllocationFailure, EveryFailedAllocationLeavesACommitAndSaysOutOfMemory) {
+    // A few thousand runs, each syncing the file and its journal: in a
+    // memory-backed folder where there is one, the syncs cost nothing.
+    if (std::filesystem::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
     TempDir dir;
     std::vector<QString> before;
     for (int i = 1; i <= kRowsBefore; ++i) before.push_back(QStringLiteral("KEY%1").arg(i));
