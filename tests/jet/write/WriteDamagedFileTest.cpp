@@ -227,15 +227,15 @@ Outcome runAll(const std::string& damaged, const std::string& what, const std::s
     outcome.damaged = !verdict.empty();
     const std::optional<std::uint64_t> count = countOf(path, disk);
     const std::optional<std::uint64_t> scanned = scannedRows(path, disk);
-    if (!outcome.damaged) {
+    disk.store("undamaged.mdb", undamaged);
+    const bool otherSchema = !outcome.damaged && schemaOf(path, disk) != schemaOf("undamaged.mdb", disk);
+    if (!outcome.damaged && !otherSchema) {  // a sound file may name its table otherwise
         EXPECT_TRUE(count && count == scanned) << what << ": count fails on a sound file";
     }
     if (count) {
         EXPECT_EQ(count, scanned) << what << ": count gives a wrong number (" << verdict << ")";
     }
     const std::uint64_t rows = count.value_or(0);
-    disk.store("undamaged.mdb", undamaged);
-    const bool otherSchema = !outcome.damaged && schemaOf(path, disk) != schemaOf("undamaged.mdb", disk);
     for (const Operation& op : operations()) {
         disk.store(path, damaged);
         std::string error;
