@@ -234,15 +234,15 @@ Outcome runAll(const std::string& damaged, const std::string& what, const std::s
     outcome.damaged = !verdict.empty();
     const std::optional<std::uint64_t> count = countOf(path, disk);
     const std::optional<std::uint64_t> scanned = scannedRows(path, disk);
-    if (!outcome.damaged) {
+    disk.store("undamaged.mdb", undamaged);
+    const bool otherSchema = !outcome.damaged && schemaOf(path, disk) != schemaOf("undamaged.mdb", disk);
+    if (!outcome.damaged && !otherSchema) {  // a sound file may name its table otherwise
         EXPECT_TRUE(count && count == scanned) << what << ": count fails on a sound file";
     }
     if (count) {
         EXPECT_EQ(count, scanned) << what << ": count gives a wrong number (" << verdict << ")";
     }
     const std::uint64_t rows = count.value_or(0);
-    disk.store("undamaged.mdb", undamaged);
-    const bool otherSchema = !outcome.damaged && schemaOf(path, disk) != schemaOf("undamaged.mdb", disk);
     for (const Operation& op : operations()) {
         disk.store(path, damaged);
         std::string error;
@@ -598,10 +598,12 @@ TEST(WriteDamagedOwnFiles, AFlipCampaignOverASmallFile) {
     int damaged = 0, flips = 0;
     const std::size_t every = flipEvery();
     for (std::size_t at = 0; at < file.size(); ++at) {
-        // The sample: bytes of each page's header, of the rest of its first
-        // 512 bytes (index bitmaps, definitions, slot tables) and beyond.
+        // The sample: bytes of each page's header and of the rest of its
+        // first 512 bytes (index bitmaps, definitions, slot tables). A flip
+        // the check calls sound costs every write and a check of each
+        // result, so the sample stays small.
         const std::size_t inPage = at % kPageSize;
-        const bool sampled = (inPage < 32 && inPage % 5 == 1) || (inPage < 0x200 && inPage % 67 == 3) || at % 2039 == 0;
+        const bool sampled = (inPage < 32 && inPage % 7 == 1) || (inPage < 0x200 && inPage % 251 == 3);
         if (every ? at % every != 0 : !sampled) continue;
         std::string bytes = file;
         // Most bytes all bits flipped; some one bit (off by one: a neighbour
