@@ -103,14 +103,14 @@ TableWriter& DatabaseWriter::table(const std::string& name) {
 
 void DatabaseWriter::commit() {
     if (!isOpen()) return;
-    for (auto& [name, t] : tables_) t->flush();
+    for (auto& [name, t] : tables_) t->encodeIntoCache();
     store_->commit();
 }
 
 void DatabaseWriter::close() {
     if (!isOpen()) return;
     if (!store_->failed())
-        for (auto& [name, t] : tables_) t->flush();
+        for (auto& [name, t] : tables_) t->encodeIntoCache();
     lastTable_ = nullptr;
     tables_.clear();
     store_->close();

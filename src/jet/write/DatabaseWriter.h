@@ -71,7 +71,7 @@ public:
 
     // Writes the definition fields and index pages held in memory into the
     // page cache (not yet to disk).
-    void flush();
+    void encodeIntoCache();
     // Called between operations when the page cache asks for a commit.
     void setCommitter(std::function<void()> commit) { commit_ = std::move(commit); }
 

@@ -153,7 +153,7 @@ void IndexNodeCache::makeRoom() {
     }
 }
 
-void IndexNodeCache::flush() {
+void IndexNodeCache::encodeIntoCache() {
     for (auto& [page, held] : nodes_)
         if (held.node.dirty) {
             encode(held.node);

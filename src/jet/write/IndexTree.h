@@ -37,15 +37,16 @@ struct IndexNode {
 };
 
 // Decoded index pages of every tree of one table. Nodes stay decoded while
-// in use and are encoded back into their pages when evicted or flushed. A
-// reference to a node stays valid for the next kCapacity - 1 node accesses.
+// in use and are encoded back into their pages when evicted or by
+// encodeIntoCache(). A reference to a node stays valid for the next
+// kCapacity - 1 node accesses.
 class IndexNodeCache {
 public:
     static constexpr std::size_t kCapacity = 64;
     IndexNodeCache(PageStore& store, std::uint32_t tdefPage) : store_(store), tdefPage_(tdefPage) {}
     IndexNode& get(std::uint32_t page);
     IndexNode& create(std::uint32_t page, bool leaf);
-    void flush();  // encodes every changed node into the page store
+    void encodeIntoCache();  // every changed node into the page store's cache
     std::uint32_t pageCount() const { return store_.pageCount(); }
 
 private:

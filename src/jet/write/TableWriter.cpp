@@ -351,13 +351,13 @@ void TableWriter::afterOperation() {
     if (commit_) {
         commit_();
     } else {
-        flush();
+        encodeIntoCache();
         store_.commit();
     }
 }
 
-void TableWriter::flush() {
-    nodes_.flush();
+void TableWriter::encodeIntoCache() {
+    nodes_.encodeIntoCache();
     if (!changed_) return;
     std::uint8_t* p = store_.change(tdefPage_);
     putLe32(p + tdef::kRowCount, def_.rowCount);
