@@ -1,5 +1,7 @@
 #include "regfile/KeyListCheck.h"
 
+#include "jet/file/Recovery.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -59,6 +61,8 @@ keylist::KeyGenerator::Avoid avoidEntriesOf(const QString& regFile, const QStrin
     auto avoidance = std::make_shared<Avoidance>();
     try {
         avoidance->entries = EntryDigestSet::readFile(regFile);
+    } catch (const jet::file::JournalError&) {
+        throw;  // says what is the matter: a journal to roll back or to look at
     } catch (const std::exception&) {
         throw Error(text::kNotRegFile.toStdString());
     }
