@@ -9,6 +9,7 @@
 
 #include "cli/Command.h"
 #include "cli/InputFile.h"
+#include "jet/file/Recovery.h"
 #include "keylist/ExportStream.h"
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
@@ -32,6 +33,8 @@ int verify(const Arguments& args) {
     regfile::EntryDigestSet entries;
     try {
         entries = reading.get();
+    } catch (const jet::file::JournalError&) {
+        throw;  // a file to roll back or a journal to look at, not a file that is no registration file
     } catch (const Error&) {
         throw Error(regfile::text::kNotRegFile.toStdString());
     }

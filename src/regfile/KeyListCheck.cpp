@@ -1,5 +1,7 @@
 #include "regfile/KeyListCheck.h"
 
+#include "jet/file/Recovery.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -78,6 +80,8 @@ keylist::KeyGenerator::Avoid avoidEntriesOf(const QString& regFile, const QStrin
         // A FIFO or a device would hold the engine's open up: refused at once.
         if (!platform::regularFileProblem(regFile).empty()) throw Error("not a regular file");
         avoidance->entries = EntryDigestSet::readFile(regFile);
+    } catch (const jet::file::JournalError&) {
+        throw;  // says what is the matter: a journal to roll back or to look at
     } catch (const std::exception&) {
         throw Error(text::kNotRegFile.toStdString());
     }

@@ -51,7 +51,7 @@ NewRegFile::NewRegFile(const std::filesystem::path& path, file::Env& env)
     if (!env_.exists(target_)) {
         // A journal without its file would be taken for the new file's.
         if (env_.exists(file::journalPathFor(target_)))
-            throw Error(file::RecoveryResult{file::RecoveryResult::Found::OtherFile, 0}.message(target_));
+            throw file::JournalError(file::RecoveryResult{file::RecoveryResult::Found::OtherFile, 0}.message(target_));
         return;
     }
     if (const int rc = env_.open(target_, file::OpenMode::ReadWrite, old_))
@@ -64,7 +64,7 @@ NewRegFile::NewRegFile(const std::filesystem::path& path, file::Env& env)
     // Its own journal, if a writer died: the old file stays whole, as its
     // last commit, until the new one replaces it.
     const file::RecoveryResult found = file::recoverHotJournal(env_, target_, jet::kPageSize, old_.get());
-    if (!found.ok()) throw Error(found.message(target_));
+    if (!found.ok()) throw file::JournalError(found.message(target_));
 }
 
 NewRegFile::~NewRegFile() {

@@ -22,7 +22,7 @@ Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity, file:
     // keeps commits out for its own length only.
     file::RecoveryResult found;
     if (const int rc = file_.open(env, path, kPageSize, found)) {
-        if (!found.ok()) throw Error(found.message(path));
+        if (!found.ok()) throw file::JournalError(found.message(path));
         fail(rc == EISDIR || rc == ENODEV ? "cannot read" : "cannot open", rc);
     }
     uint64_t bytes = 0;

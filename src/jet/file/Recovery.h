@@ -11,11 +11,20 @@
 // it never races a writer or a reader; it uses the journal only on the file
 // the journal was written for (RollbackJournal.h), and otherwise changes
 // nothing and says what it found.
+#include "jet/Error.h"
 #include "jet/file/File.h"
 #include "jet/file/FileLock.h"
 #include "jet/file/RollbackJournal.h"
 
 namespace tolvane::jet::file {
+
+// What an open raises when recovery found a journal it cannot use, or one
+// it may not roll back: the file is fine to read only once that is dealt
+// with, so callers that would otherwise call the file unreadable say this.
+class JournalError : public Error {
+public:
+    using Error::Error;
+};
 
 // `locked`: the database open for writing with the writer lock held, or
 // null. A file that does not exist gives Failed with ENOENT.

@@ -47,7 +47,7 @@ PageStore::PageStore(const std::filesystem::path& path, std::unique_ptr<file::Fi
 
 void PageStore::openLocked() {
     const file::RecoveryResult found = file::recoverHotJournal(env_, path_, kPageSize, file_.get());
-    if (!found.ok()) throw Error(found.message(path_));
+    if (!found.ok()) throw file::JournalError(found.message(path_));
     std::uint64_t size = 0;
     int rc = 0;
     if ((rc = file_->size(size)) != 0 || (rc = file_->id(id_)) != 0) fail("Cannot open file", rc);
