@@ -83,6 +83,9 @@ RunResult runCommand(const std::string& commandLine) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 #endif
     r.err = readFile(errPath);
+#ifdef _WIN32
+    for (std::size_t at; (at = r.err.find("\r\n")) != std::string::npos;) r.err.erase(at, 1);
+#endif
     return r;
 }
 
