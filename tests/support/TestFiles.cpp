@@ -67,8 +67,7 @@ RunResult runCommand(const std::string& commandLine) {
     const std::string full = commandLine + " 2>" + shellQuote(errPath.string());
     RunResult r;
 #ifdef _WIN32
-    // Text mode: a Windows program's line ends (CR LF) read as the tests expect them.
-    FILE* p = _popen(forCmd(full).c_str(), "r");
+    FILE* p = _popen(forCmd(full).c_str(), "rb");
 #else
     FILE* p = popen(full.c_str(), "r");
 #endif
@@ -83,9 +82,6 @@ RunResult runCommand(const std::string& commandLine) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 #endif
     r.err = readFile(errPath);
-#ifdef _WIN32
-    for (std::size_t at; (at = r.err.find("\r\n")) != std::string::npos;) r.err.erase(at, 1);
-#endif
     return r;
 }
 
