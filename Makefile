@@ -113,7 +113,7 @@ WINDOWS_CTEST = ctest --output-on-failure -j $(JOBS) --timeout 1800 $(WINDOWS_CT
 
 windows: deps
 	prefix=$$(scripts/windows-deps) && \
-	  $(WINDOWS_CONFIGURE) -B $(WINDOWS_BUILD) -DTOLVANE_WINDOWS_PREFIX=$$prefix && \
+	  $(WINDOWS_CONFIGURE) -B $(WINDOWS_BUILD) -DTOLVANE_WINDOWS_PREFIX=$$prefix -DTOLVANE_ENGINE_ONLY=OFF && \
 	  cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 test-windows: build
@@ -122,7 +122,7 @@ test-windows: build
 	else \
 	  echo "test-windows: the Windows program and its tests are SKIPPED (no Qt 6 for MinGW-w64: set TOLVANE_WINDOWS_PREFIX," \
 	       "or put ../shared/toolchains/tolvane-mingw64.tar.xz beside the checkout, or run scripts/windows-deps); the engine alone runs under Wine"; \
-	  $(WINDOWS_CONFIGURE) -B $(WINDOWS_ENGINE_BUILD) && cmake --build $(WINDOWS_ENGINE_BUILD) -j $(JOBS) && \
+	  $(WINDOWS_CONFIGURE) -B $(WINDOWS_ENGINE_BUILD) -DTOLVANE_ENGINE_ONLY=ON && cmake --build $(WINDOWS_ENGINE_BUILD) -j $(JOBS) && \
 	  cd $(WINDOWS_ENGINE_BUILD) && $(WINDOWS_CTEST); \
 	fi
 

@@ -67,8 +67,7 @@ RunResult runCommand(const std::string& commandLine) {
     const std::string full = commandLine + " 2>" + shellQuote(errPath.string());
     RunResult r;
 #ifdef _WIN32
-    // Text mode: a Windows program's line ends (CR LF) read as the tests expect them.
-    FILE* p = _popen(forCmd(full).c_str(), "r");
+    FILE* p = _popen(forCmd(full).c_str(), "rb");
 #else
     FILE* p = popen(full.c_str(), "r");
 #endif
