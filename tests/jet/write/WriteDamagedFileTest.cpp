@@ -18,6 +18,7 @@
 #include "jet/read/Database.h"
 #include "jet/write/DatabaseWriter.h"
 #include "jet/write/IndexTree.h"
+#include "regfile/template/RegistrationSchema.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -552,7 +553,7 @@ constexpr std::uint64_t kSmallRows = 700;  // two leaves and a root above them i
 std::string registrationFile(std::uint64_t rows, file::MemoryEnv& disk, const std::string& path,
                              std::uint64_t firstId = 1) {
     if (firstId == 1) {
-        const write::Bytes empty = write::newRegistrationDatabase();
+        const Bytes empty = regfile::newRegistrationDatabase();
         disk.store(path, std::string(empty.begin(), empty.end()));
     }
     auto db = DatabaseWriter::open(path, disk);
