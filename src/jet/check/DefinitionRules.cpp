@@ -48,28 +48,12 @@ void checkFixedArea(const TableDefinition& def, const std::string& where, Proble
     }
 }
 
-// The bytes a value of a fixed-size type takes; 0 for the others (a fixed
-// Text or Binary column takes what its definition says).
-std::size_t typeSize(ColumnType type) {
-    switch (type) {
-        case ColumnType::Byte: return 1;
-        case ColumnType::Integer: return 2;
-        case ColumnType::LongInteger:
-        case ColumnType::Single: return 4;
-        case ColumnType::Currency:
-        case ColumnType::Double:
-        case ColumnType::DateTime: return 8;
-        case ColumnType::Guid: return 16;
-        case ColumnType::Numeric: return 17;
-        default: return 0;
-    }
-}
 
 // Rows are read and written with the stored length of a fixed column: for
 // a type of fixed size it must be that size.
 void checkFixedLengths(const TableDefinition& def, const std::string& where, Problems& problems) {
     for (const Column& c : def.columns) {
-        const std::size_t size = typeSize(c.columnType());
+        const std::size_t size = fixedTypeSize(c.columnType());
         if (c.isFixed() && size != 0 && c.length != size) {
             problems.add(ProblemKind::Unreadable, where,
                          "column " + c.name + " (" + columnTypeName(uint8_t(c.columnType())) + ") has length " +

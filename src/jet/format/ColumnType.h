@@ -1,5 +1,6 @@
 #pragma once
 // Column type codes of a Jet 4 table definition.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,5 +25,23 @@ enum class ColumnType : uint8_t {
 };
 // The name Access shows for a type ("Long Integer", "Yes/No"); unknown codes as "Type 0xNN".
 std::string columnTypeName(uint8_t type);
+
+// The bytes a value of a fixed-size type takes in a row's fixed area; 0 for
+// Yes/No (held in the null mask) and for the types whose length a column's
+// definition gives (a fixed Text or Binary column).
+constexpr std::size_t fixedTypeSize(ColumnType type) {
+    switch (type) {
+        case ColumnType::Byte: return 1;
+        case ColumnType::Integer: return 2;
+        case ColumnType::LongInteger:
+        case ColumnType::Single: return 4;
+        case ColumnType::Currency:
+        case ColumnType::Double:
+        case ColumnType::DateTime: return 8;
+        case ColumnType::Guid: return 16;
+        case ColumnType::Numeric: return 17;
+        default: return 0;
+    }
+}
 
 }  // namespace tolvane::jet

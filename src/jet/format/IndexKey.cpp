@@ -23,17 +23,10 @@ void putFloat(Bytes& out, const uint8_t* le, std::size_t n) {
     }
 }
 
+// The fixed-size types an index key is built from here (GUID and Numeric
+// keys are not).
 std::size_t fixedSize(ColumnType type) {
-    switch (type) {
-        case ColumnType::Byte: return 1;
-        case ColumnType::Integer: return 2;
-        case ColumnType::LongInteger:
-        case ColumnType::Single: return 4;
-        case ColumnType::Currency:
-        case ColumnType::Double:
-        case ColumnType::DateTime: return 8;
-        default: return 0;
-    }
+    return type == ColumnType::Guid || type == ColumnType::Numeric ? 0 : fixedTypeSize(type);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "jet/read/LongValue.h"
+#include "jet/format/ColumnType.h"
 #include "jet/format/Text.h"
 
 namespace tolvane::jet {
@@ -14,19 +15,9 @@ RowDecoder::RowDecoder(const uint8_t* row, std::size_t size, bool variableColumn
 bool RowDecoder::isNull(const Column& c) const { return !row_.present(c.number); }
 
 std::size_t RowDecoder::fixedSize(const Column& c) const {
-    switch (c.columnType()) {
-        case ColumnType::Boolean: return 0;
-        case ColumnType::Byte: return 1;
-        case ColumnType::Integer: return 2;
-        case ColumnType::LongInteger:
-        case ColumnType::Single: return 4;
-        case ColumnType::Currency:
-        case ColumnType::Double:
-        case ColumnType::DateTime: return 8;
-        case ColumnType::Guid: return 16;
-        case ColumnType::Numeric: return 17;
-        default: return c.length;
-    }
+    if (c.columnType() == ColumnType::Boolean) return 0;
+    const std::size_t n = fixedTypeSize(c.columnType());
+    return n ? n : c.length;
 }
 
 std::pair<const uint8_t*, std::size_t> RowDecoder::raw(const Column& c) const {

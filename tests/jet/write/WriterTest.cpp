@@ -231,11 +231,12 @@ TEST(Statement, ExecutesInsertsAndRefusesEverythingElse) {
     EXPECT_EQ(c.rows, (std::vector<std::pair<int, std::string>>{{1, digest}, {2, "it's"}, {3, ""}}));
 }
 
-// The writer scans with the reader's code, so it reads a file as the reader
-// does: a page in the table's owned-pages map that is not one of its data
-// pages (here the catalog's) is passed over by both, and the table's own
-// rows are found and deleted as usual.
-TEST(Find, PassesOverAForeignPageInTheOwnedMapAsTheReaderDoes) {
+// A page in the table's owned-pages map that is not one of its data pages
+// (here the catalog's): the reader passes over it and reads the table's own
+// rows; the check calls the file damaged (a page with two owners), so the
+// writer, which changes only files the check calls sound, refuses it before
+// a byte changes.
+TEST(Find, AForeignPageInTheOwnedMapIsPassedOverByTheReaderAndRefusedByTheWriter) {
     const test::TempDir dir;
     const std::string path = newRegistrationFile(dir);
     {
@@ -264,15 +265,7 @@ TEST(Find, PassesOverAForeignPageInTheOwnedMapAsTheReaderDoes) {
         test::writeFile(path, bytes);
     }
     EXPECT_EQ(readBack(path).rows.size(), 20u);  // the reader passes over the catalog's page
-    auto db = DatabaseWriter::open(path);
-    auto& t = db->table("Hash");
-    const auto at = t.rows().findFirst("SerialHash", Value::text(digestLike(20)));
-    ASSERT_TRUE(at);
-    t.deleteRow(*at);
-    EXPECT_FALSE(t.rows().findFirst("SerialHash", Value::text(digestLike(20))));
-    t.insertRow({{"SerialHash", digestLike(21)}});
-    db->close();
-    const Contents c = readBack(path);
-    ASSERT_EQ(c.rows.size(), 20u);
-    EXPECT_EQ(c.rows.back().second, digestLike(21));
+    const std::string before = test::readFile(path);
+    EXPECT_THROW(DatabaseWriter::open(path), Error);
+    EXPECT_EQ(test::readFile(path), before);
 }
