@@ -1,6 +1,6 @@
 // libFuzzer target: any input, taken as a database file, goes through open,
 // the catalog, every table's count and full scan, and every index walk. The
-// only acceptable failure is tolvane::Error; crashes, sanitizer reports,
+// only acceptable failure is tolvane::jet::Error; crashes, sanitizer reports,
 // hangs and runaway memory are findings.
 #include <unistd.h>
 
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(f);
     try {
         // One damaged table must not hide the others from the fuzzer.
-        readWholeDatabase(scratchPath(), [](const tolvane::Error&) {});
-    } catch (const tolvane::Error&) {
+        readWholeDatabase(scratchPath(), [](const tolvane::jet::Error&) {});
+    } catch (const tolvane::jet::Error&) {
     }
     return 0;
 }

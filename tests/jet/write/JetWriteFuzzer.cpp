@@ -1,7 +1,7 @@
 // libFuzzer target over the write path: a registration file damaged as the
 // input describes (see WriteFuzzRun.h) is opened for writing, gets 10 rows
 // inserted and one deleted, and is closed. Crashes, sanitizer reports,
-// exceptions other than tolvane::Error, hangs, and a write that succeeds on
+// exceptions other than tolvane::jet::Error, hangs, and a write that succeeds on
 // a file the check calls damaged or leaves one it calls damaged are
 // findings.
 //

@@ -1,7 +1,7 @@
 // Inputs the write-path fuzzer found (fuzz-findings/, one file each, named
 // after what they showed; those in pending/ still fail and wait for their
 // fix), replayed in the normal build: each must run
-// without a crash, an exception other than tolvane::Error, or a written
+// without a crash, an exception other than tolvane::jet::Error, or a written
 // file that the check finds newly inconsistent. Under the sanitizers
 // (make test) the same run also catches the memory faults they showed.
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 // The run then opens the file for writing, inserts 10 rows, deletes one
 // (the first row a reader finds, or one of the new ones) and closes.
 //
-// What must hold: no crash, no exception but tolvane::Error, and a write
+// What must hold: no crash, no exception but tolvane::jet::Error, and a write
 // that succeeds took a file the check finds sound and left one it finds
 // sound (the writer refuses every file the check calls damaged).
 #include <cstddef>
