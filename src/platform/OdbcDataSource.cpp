@@ -1,6 +1,8 @@
 #include "platform/OdbcDataSource.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "platform/OdbcConnectionString.h"
 #include "platform/OdbcEnvironment.h"
@@ -11,6 +13,16 @@ namespace tolvane::platform {
 namespace {
 
 QString dataSourceValue(const QString& dataSource, const QString& key) {
+#ifdef _WIN32
+    // Windows' installer library takes wide text (UNICODE builds).
+    std::array<wchar_t, 1024> buffer{};
+    const std::wstring dsn = dataSource.toStdWString();
+    const std::wstring k = key.toStdWString();
+    const int n = SQLGetPrivateProfileStringW(dsn.c_str(), k.c_str(), L"", buffer.data(),
+                                              static_cast<int>(buffer.size()), L"odbc.ini");
+    if (n <= 0) return {};
+    return QString::fromWCharArray(buffer.data(), std::min<qsizetype>(n, qsizetype(buffer.size()) - 1));
+#else
     std::array<char, 1024> buffer{};
     const QByteArray dsn = dataSource.toUtf8();
     const QByteArray k = key.toUtf8();
@@ -18,6 +30,7 @@ QString dataSourceValue(const QString& dataSource, const QString& key) {
                                              static_cast<int>(buffer.size()), "odbc.ini");
     if (n <= 0) return {};
     return QString::fromUtf8(buffer.data(), std::min<qsizetype>(n, qsizetype(buffer.size()) - 1));
+#endif
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ std::filesystem::path followLinks(const std::filesystem::path& path) {
 // One name per target, short whatever the target's length, so that the
 // next create of the same target finds what a crashed one left.
 std::filesystem::path stagingFor(const std::filesystem::path& target) {
-    const auto& name = target.filename().native();
+    const auto name = target.filename().native();  // a copy: filename() is a temporary
     const std::uint64_t digest = file::pageDigest(name.data(), name.size() * sizeof(name[0]));
     std::string hex;
     for (int shift = 60; shift >= 0; shift -= 4) hex.push_back("0123456789abcdef"[(digest >> shift) & 15]);
