@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include <sql.h>
-#include <sqlucode.h>
-
 #include "platform/Error.h"
+#include "platform/OdbcEnvironment.h"  // the ODBC headers, as each system needs them
 #include "platform/OdbcIdentifier.h"
 #include "platform/OdbcSession.h"
 #include "platform/OdbcTableCheck.h"

@@ -29,7 +29,14 @@ PageCache::Entry& PageCache::insert(std::uint32_t n) {
         spares_.pop_back();
     }
     lru_.push_front(Entry{n, false, false, std::move(bytes)});
-    table_.emplace(n, lru_.begin());
+    // The table's node is allocated too: should that fail (out of memory),
+    // the entry goes again, so the two still name the same pages.
+    try {
+        table_.emplace(n, lru_.begin());
+    } catch (...) {
+        lru_.pop_front();  // its buffer is freed, which allocates nothing
+        throw;
+    }
     remember(lru_.front());
     assert(table_.size() == lru_.size());
     return lru_.front();

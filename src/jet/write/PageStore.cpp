@@ -84,7 +84,8 @@ bool PageStore::assertState() const {
             assert(journal != J::Sealed || commitLock_.held());    // 3: sealed only under the commit lock
             break;
         case State::Failed:
-            assert(!failure_.empty());  // 4
+            // 4: failure_ names the error, or is empty when no memory was
+            // left to keep it (raised as out of memory).
             break;
     }
     if (state_ != State::Closed) {
