@@ -5,14 +5,9 @@
 // thread ends, before any of the thread's storage goes.
 #include "digest/ThreadScratch.h"
 
-#include <new>
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
+
+#include <new>
 
 namespace tolvane::digest::detail {
 namespace {
