@@ -24,8 +24,11 @@ void keepCentredOnScreen(QWidget* window);
 // owner. Installed once for the application.
 void keepModalWindowsOnScreen();
 
-// F10, and Alt pressed and released alone, open the window's first menu, as
-// desktop users expect; the arrow keys then walk the menus, Escape leaves.
+// The menu bar's keys as desktop users expect them: F10, or Alt pressed and
+// released alone, highlights the first menu's title without opening it; Left
+// and Right move the highlight; Down or Return opens the menu on its first
+// enabled entry, which Return starts; Escape steps back one stage. Call once
+// the bar's menus are in place.
 void enableMenuBarKeys(QMenuBar* bar);
 
 }  // namespace tolvane::platform
