@@ -37,6 +37,7 @@ const MenuKeysCase kCases[] = {
     {"F10 Down", false, "", "Serials", "Load CSV/TXT...", ""},
     {"F10 Return", true, "", "Serials", "Export to CSV/TXT...", ""},
     {"F10 Right Down Down", false, "", "Registration file", "File checksum calculator...", ""},
+    {"F10 Right Up Up", true, "", "Registration file", "File checksum calculator...", ""},
     {"F10 Down Right", false, "", "Registration file", "Registration file content...", ""},
     {"Alt Esc", false, "", "", "", ""},
     {"F10 Down Esc", false, "Serials", "", "", ""},
@@ -50,6 +51,7 @@ Qt::Key keyNamed(const QString& name) {
     if (name == QLatin1String("Left")) return Qt::Key_Left;
     if (name == QLatin1String("Right")) return Qt::Key_Right;
     if (name == QLatin1String("Down")) return Qt::Key_Down;
+    if (name == QLatin1String("Up")) return Qt::Key_Up;
     if (name == QLatin1String("Return")) return Qt::Key_Return;
     if (name == QLatin1String("Esc")) return Qt::Key_Escape;
     ADD_FAILURE() << "no key " << name.toStdString();
