@@ -135,6 +135,12 @@ shot loaded
 xdotool key --delay 100 alt Right Right Down Return
 wait_active "SQL Query generator"
 shot sql-options
+# Its client area is 197 high; its width leaves openbox room for the whole
+# caption beside the four items of its title bar: with the default theme, the
+# caption is cut in the middle below 240.
+read -r w h < <(xwininfo -id "$(xdotool getactivewindow)" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+[ "$h" = 197 ] || fail "the SQL options window is $h pixels high, not 197"
+[ "$w" -ge 240 ] || fail "the SQL options window is $w pixels wide: too narrow for its caption"
 xdotool key Escape
 wait_active "Export serial keys"
 

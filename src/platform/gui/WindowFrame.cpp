@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QLayout>
 #include <QMenu>
@@ -142,6 +144,30 @@ void makeToolWindow(QWidget* window) {
     } else {
         window->setFixedSize(window->size());
     }
+}
+
+int clientWidthForTitle(const QWidget* window) {
+#ifdef Q_OS_WIN
+    // Windows draws the caption in its own caption font, with the window
+    // icon and a close box about twice as wide as high.
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    constexpr int squares = 3;
+#else
+    // The window manager's font is its own and cannot be asked for: the bold
+    // application font is the desktops' usual title font, and at least as
+    // wide as openbox's (bold, a point smaller). Besides the icon and the
+    // close box, openbox draws minimise and maximise whatever the hints say.
+    QFont font = window->font();
+    font.setBold(true);
+    constexpr int squares = 4;
+#endif
+    // Each of the bar's other items is a square of the bar's height, the
+    // font's line with a margin above and below, with a gap around each.
+    constexpr int margin = 3;
+    constexpr int gap = 4;
+    const QFontMetrics metrics(font);
+    const int side = metrics.height() + 2 * margin;
+    return metrics.horizontalAdvance(window->windowTitle()) + squares * side + (squares + 1) * gap;
 }
 
 void keepCentredOnScreen(QWidget* window) { window->installEventFilter(new CentreOnShow(window)); }

@@ -17,6 +17,11 @@ void makeToolWindow(QWidget* window);
 // last, counted once without and once with its frame).
 void keepCentredOnScreen(QWidget* window);
 
+// The client width at which the window manager's title bar shows the
+// window's title whole, beside its icon and buttons (an estimate from the
+// application's fonts: the window manager's own are not known to it).
+int clientWidthForTitle(const QWidget* window);
+
 // Where the window manager offers to minimise a modal window (openbox does
 // for every window with a title bar, whatever its hints say), minimising it
 // would hide it, and with it its owner, with nothing on screen to bring them
