@@ -11,7 +11,7 @@
 // their own tests) would only slow down, under Wine by minutes.
 #include "platform/Error.h"
 #include "jet/check/Checker.h"
-#include "jet/file/MemoryEnv.h"
+#include "jet/testing/MemoryEnv.h"
 #include "jet/write/DatabaseCreator.h"
 #include "jet/format/DataPage.h"
 #include "jet/format/IndexKey.h"
