@@ -617,6 +617,15 @@ TEST(WriteDamagedOwnFiles, AFlipCampaignOverASmallFile) {
     EXPECT_GT(damaged, flips / 3);  // most header bytes matter
 }
 
+// Page 0's format name ("Standard Jet DB" at byte 4): a file with any of
+// its characters damaged is one the check calls damaged and every write
+// refuses; the NUL after it is looked at by neither.
+TEST(WriteDamagedOwnFiles, TheHeaderNameIsJudgedAlikeByTheCheckAndTheWrites) {
+    const std::string& file = smallFile();
+    for (std::size_t at = 4; at <= 19; ++at)
+        EXPECT_EQ(runAll(flippedAt(file, at), "header byte " + std::to_string(at), file).damaged, at < 19) << at;
+}
+
 // A commit torn by a crash, the file then copied without its journal: some
 // of the commit's pages written, the others not. The check calls each mix
 // sound or damaged, and the writes follow it.
