@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "cli/Command.h"
+#include "platform/MainThread.h"
 
 namespace tolvane::cli {
 namespace {
@@ -92,7 +93,17 @@ int runCommandLine(int argc, char** argv) {
 
 }  // namespace tolvane::cli
 
+// Whatever escapes before or after a command's own handlers (the
+// application object, the command line copied, a failed allocation above
+// all) ends the process under the same rule: its message, status 2.
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    return tolvane::cli::runCommandLine(argc, argv);
+    try {
+        tolvane::platform::adoptMainThread();
+        QCoreApplication app(argc, argv);
+        return tolvane::cli::runCommandLine(argc, argv);
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", tolvane::messageOf(e));
+        return tolvane::cli::kExitError;
+    }
 }
