@@ -24,8 +24,7 @@ void checkFileSize(const std::string& path, file::Env& env, Problems& problems) 
     }
 }
 
-// The reader takes page 0 by its first bytes and version; the writer also
-// wants its format name there.
+// A page 0 without the format name, which the writer refuses.
 void checkHeaderName(Pager& pager, Problems& problems) {
     if (!header::holdsFormatName(pager.page(kHeaderPage)))
         problems.add(ProblemKind::Unreadable, "the database header",
