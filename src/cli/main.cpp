@@ -6,6 +6,7 @@
 
 #include "cli/Command.h"
 #include "cli/CommandLine.h"
+#include "platform/MainThread.h"
 
 namespace tolvane::cli {
 namespace {
@@ -93,7 +94,17 @@ int runCommandLine(const std::vector<std::string>& args) {
 
 }  // namespace tolvane::cli
 
+// Whatever escapes before or after a command's own handlers (the
+// application object, the command line copied, a failed allocation above
+// all) ends the process under the same rule: its message, status 2.
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    return tolvane::cli::runCommandLine(tolvane::cli::commandLineArguments(argc, argv));
+    try {
+        tolvane::platform::adoptMainThread();
+        QCoreApplication app(argc, argv);
+        return tolvane::cli::runCommandLine(tolvane::cli::commandLineArguments(argc, argv));
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", tolvane::messageOf(e));
+        return tolvane::cli::kExitError;
+    }
 }

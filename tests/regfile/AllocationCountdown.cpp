@@ -15,8 +15,24 @@ std::atomic<std::int64_t> failAt{0};
 std::atomic<bool> sticky{false};
 std::atomic<bool> failedOne{false};
 
+// Arms the process from its first allocation on when TOLVANE_FAIL_ALLOCATION
+// asks for it (see the header); allocates nothing.
+bool armFromEnvironment() {
+    const char* plan = std::getenv("TOLVANE_FAIL_ALLOCATION");
+    if (!plan || !*plan) return false;
+    char* end = nullptr;
+    const long long k = std::strtoll(plan, &end, 10);
+    if (k < 1) return false;
+    failAt.store(k);
+    sticky.store(*end == '+');
+    armed.store(true);
+    return true;
+}
+
 // Whether this allocation is to fail.
 bool refuse() {
+    static const bool armedFromStart = armFromEnvironment();
+    (void)armedFromStart;
     if (!armed.load(std::memory_order_relaxed)) return false;
     const std::int64_t n = count.fetch_add(1) + 1;
     const std::int64_t at = failAt.load();

@@ -5,6 +5,11 @@
 // test program that links it can make any allocation of an operation fail,
 // in C++ code and inside OpenSSL alike. Every thread's allocations count,
 // from arm() to disarm(). (Qt allocates with malloc: not counted.)
+//
+// Built as a library of its own (tolvane_allocation_preload) and preloaded
+// into another program (LD_PRELOAD), it arms that program from its start
+// when TOLVANE_FAIL_ALLOCATION says so: "k" fails the program's k-th
+// allocation, "k+" that one and every later one.
 #include <cstdint>
 
 namespace tolvane::test::allocation {

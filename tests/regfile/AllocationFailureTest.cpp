@@ -4,7 +4,8 @@
 // Each time the operation either succeeds with all of its rows, or reports
 // "Out of memory" (never another cause, never a missing algorithm), and
 // the file holds exactly the rows before or after the operation, as the
-// whole-file consistency check and a count find it.
+// whole-file consistency check and a count find it. And tolvane-cli
+// processes failing so from their very start.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,4 +106,54 @@ TEST(AllocationFailure, EveryFailedAllocationLeavesACommitAndSaysOutOfMemory) {
             EXPECT_GT(k, 10) << op.name << ": the loop reached too few allocations";
         }
     }
+}
+
+// tolvane-cli processes with the countdown preloaded, from their very start:
+// the k-th allocation of the process fails (among its static objects, Qt's
+// application object, the command line copied, then the command's own),
+// alone or with every later one. Each run ends with the command's result or
+// with "Out of memory" and status 2, never an abort.
+TEST(AllocationFailure, FromTheProcessStartOnItSaysOutOfMemory) {
+#ifndef ALLOCATION_PRELOAD
+    GTEST_SKIP() << "the preloaded countdown is not built here (a sanitizer build)";
+#else
+    TempDir dir;
+    writeRegFile(dir / "reg.mdb", {QStringLiteral("KEY1"), QStringLiteral("KEY2"), QStringLiteral("KEY3")}, kId);
+    const auto run = [&](const std::string& plan) {
+        return runCommand("TOLVANE_FAIL_ALLOCATION=" + plan + " LD_PRELOAD=" + shellQuote(ALLOCATION_PRELOAD) + " " +
+                          shellQuote(cliPath()) + " count " + shellQuote((dir / "reg.mdb").string()) + " </dev/null");
+    };
+    // Every allocation from the k-th on failing, until a run gets through:
+    // its allocations are then all counted.
+    std::int64_t allocations = 0;
+    // Qt's one allocation it does not survive (the main thread's wait
+    // condition, made when Qt first meets the thread: Qt crashes cleaning up
+    // after it); no code of ours runs there.
+    int crashesInQt = 0;
+    for (const bool everyLater : {true, false}) {
+        for (std::int64_t k = 1; everyLater ? true : k <= allocations; ++k) {
+            const std::string plan = std::to_string(k) + (everyLater ? "+" : "");
+            SCOPED_TRACE("allocation " + plan);
+            const RunResult r = run(plan);
+            if (r.status == -1 || r.status > 128) {  // ended by a signal (the shell's status for it)
+                ++crashesInQt;
+                continue;
+            }
+            if (r.status == 0) {
+                EXPECT_EQ(r.out, "3\n");
+                if (everyLater) {
+                    allocations = k;
+                    break;
+                }
+                continue;
+            }
+            EXPECT_EQ(r.status, 2) << r.err;
+            EXPECT_EQ(r.err, "Out of memory\n");
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_GT(allocations, 50) << "the loop reached too few allocations";
+    EXPECT_LE(crashesInQt, 2) << "crashes beside Qt's one allocation, in either mode";
+    EXPECT_EQ(run("0").out, "3\n");
+#endif
 }

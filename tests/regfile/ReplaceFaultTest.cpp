@@ -4,8 +4,8 @@
 // holds its last commit; never a mix, never an empty or damaged file, and
 // after a reported error no staging file is left behind. Files in memory.
 #include "jet/check/Checker.h"
-#include "jet/file/FaultEnv.h"
-#include "jet/file/MemoryEnv.h"
+#include "jet/testing/FaultEnv.h"
+#include "jet/testing/MemoryEnv.h"
 #include "jet/file/RollbackJournal.h"
 #include "jet/read/Database.h"
 #include "jet/write/DatabaseWriter.h"

@@ -1,6 +1,5 @@
 #include "jet/check/Checker.h"
 
-#include <cstring>
 #include <set>
 
 #include "jet/read/Database.h"
@@ -25,13 +24,11 @@ void checkFileSize(const std::filesystem::path& path, file::Env& env, Problems& 
     }
 }
 
-// The reader takes page 0 by its first bytes and version; the writer also
-// wants its format name there.
+// A page 0 without the format name, which the writer refuses.
 void checkHeaderName(Pager& pager, Problems& problems) {
-    static constexpr char kName[] = "Standard Jet DB";
-    const uint8_t* page = pager.page(kHeaderPage);
-    if (std::memcmp(page + 4, kName, sizeof kName - 1) != 0)
-        problems.add(ProblemKind::Unreadable, "the database header", "it does not hold the name \"Standard Jet DB\"");
+    if (!header::holdsFormatName(pager.page(kHeaderPage)))
+        problems.add(ProblemKind::Unreadable, "the database header",
+                     std::string("it does not hold the name \"") + header::kFormatName + "\"");
 }
 
 // Row 0 of page 1 is the map of every page of the file: an inline or a

@@ -2,8 +2,8 @@
 // The engine's only way to the operating system's files: an Env opens files
 // and changes directories, a File reads and writes runs of bytes at given
 // offsets, syncs, resizes and takes byte-range locks. The system's own
-// implementation is Env::system(); tests put a FaultEnv (FaultEnv.h) in its
-// place to make a chosen write or sync fail, or to "crash" at it.
+// implementation is Env::system(); tests put a FaultEnv (jet/testing/FaultEnv.h)
+// in its place to make a chosen write or sync fail, or to "crash" at it.
 //
 // Every call returns 0 or an error number: errno on POSIX (Windows maps its
 // codes onto the same numbers), so callers and tests handle one set of

@@ -1,5 +1,7 @@
 #include "jet/format/Layout.h"
 
+#include <cstring>
+
 namespace tolvane::jet {
 
 // The RC4 keystream for key C7 DA 39 6B: page 0 bytes 0x18..0x97 are stored
@@ -14,5 +16,10 @@ const uint8_t header::kMask[header::kMaskLength] = {
     0x60, 0x26, 0x5f, 0x95, 0xf8, 0xd0, 0x89, 0x24, 0x85, 0x67, 0xc6, 0x1f, 0x27, 0x44, 0xd2, 0xee,
     0xcf, 0x65, 0xed, 0xff, 0x07, 0xc7, 0x46, 0xa1, 0x78, 0x16, 0x0c, 0xed, 0xe9, 0x2d, 0x62, 0xd4,
 };
+
+// The name's characters; the NUL after them is not looked at.
+bool header::holdsFormatName(const uint8_t* page0) {
+    return std::memcmp(page0 + kFormatNameAt, kFormatName, sizeof kFormatName - 1) == 0;
+}
 
 }  // namespace tolvane::jet

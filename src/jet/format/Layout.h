@@ -26,6 +26,12 @@ inline constexpr uint32_t kCatalogDefinitionPage = 2;
 
 // --- page 0: database definition -----------------------------------------
 namespace header {
+// The format's name at byte 4, NUL-terminated. The readers we know take
+// page 0 by its first bytes and version alone; our writer also wants the
+// name, and the check reports a page 0 without it.
+inline constexpr std::size_t kFormatNameAt = 4;
+inline constexpr char kFormatName[] = "Standard Jet DB";
+bool holdsFormatName(const uint8_t* page0);
 inline constexpr std::size_t kVersion = 0x14;        // 0x01 = Jet 4
 inline constexpr uint8_t kJet4 = 0x01;
 inline constexpr std::size_t kMaskStart = 0x18;      // 128 bytes XOR-ed with kMask

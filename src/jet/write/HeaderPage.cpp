@@ -20,7 +20,7 @@ using header::kMask;
 Bytes buildHeaderPage(const HeaderFields& f) {
     Bytes p(kPageSize, 0);
     putLe32(&p[0], 0x100);
-    std::memcpy(&p[4], "Standard Jet DB", 16);
+    std::memcpy(&p[header::kFormatNameAt], header::kFormatName, sizeof header::kFormatName);
     p[0x14] = 0x01;  // Jet 4
     // Bytes 24..47: a constant sequence that every Jet 4 file carries.
     static constexpr std::uint8_t kFixed24[24] = {0, 1, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
@@ -43,7 +43,7 @@ Bytes buildHeaderPage(const HeaderFields& f) {
 }
 
 void checkHeaderPage(const std::uint8_t* page, const std::string& path) {
-    if (page[0] != 0 || le32(page) != 0x100 || std::memcmp(page + 4, "Standard Jet DB", 15) != 0)
+    if (page[0] != 0 || le32(page) != 0x100 || !header::holdsFormatName(page))
         throw Error("\"" + path + "\" is not a Jet database");
     if (page[0x14] != 0x01) throw Error("\"" + path + "\" is not in the Jet 4 (Access 2000) format");
     std::uint8_t key[4];

@@ -2,7 +2,7 @@
 // fault loops, held to the same rules: positioned runs of buffers, sizes,
 // ids, locks held by an open file, removal of an open file, and the errors.
 #include "jet/file/File.h"
-#include "jet/file/MemoryEnv.h"
+#include "jet/testing/MemoryEnv.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>

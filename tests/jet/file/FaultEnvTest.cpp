@@ -1,6 +1,6 @@
 // The fault-injecting files: failing the k-th write or sync, and what a
 // crash at the k-th write leaves after a killed process or a power cut.
-#include "jet/file/FaultEnv.h"
+#include "jet/testing/FaultEnv.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // it or the one after it, never a mix; a journal is used only on the file it
 // was written for, and one that is damaged, or names another file or
 // another state of this one, changes nothing.
-#include "jet/file/FaultEnv.h"
+#include "jet/testing/FaultEnv.h"
 #include "jet/file/FileLock.h"
 #include "jet/file/Recovery.h"
 #include "jet/file/RollbackJournal.h"

@@ -11,7 +11,7 @@
 // their own tests) would only slow down, under Wine by minutes.
 #include "platform/Error.h"
 #include "jet/check/Checker.h"
-#include "jet/file/MemoryEnv.h"
+#include "jet/testing/MemoryEnv.h"
 #include "jet/write/DatabaseCreator.h"
 #include "jet/format/DataPage.h"
 #include "jet/format/IndexKey.h"
@@ -615,6 +615,15 @@ TEST(WriteDamagedOwnFiles, AFlipCampaignOverASmallFile) {
         if (::testing::Test::HasFailure() && !every) break;  // one finding at a time
     }
     EXPECT_GT(damaged, flips / 3);  // most header bytes matter
+}
+
+// Page 0's format name ("Standard Jet DB" at byte 4): a file with any of
+// its characters damaged is one the check calls damaged and every write
+// refuses; the NUL after it is looked at by neither.
+TEST(WriteDamagedOwnFiles, TheHeaderNameIsJudgedAlikeByTheCheckAndTheWrites) {
+    const std::string& file = smallFile();
+    for (std::size_t at = 4; at <= 19; ++at)
+        EXPECT_EQ(runAll(flippedAt(file, at), "header byte " + std::to_string(at), file).damaged, at < 19) << at;
 }
 
 // A commit torn by a crash, the file then copied without its journal: some

@@ -1,4 +1,4 @@
-#include "jet/file/FaultEnv.h"
+#include "jet/testing/FaultEnv.h"
 
 #include <algorithm>
 #include <cerrno>

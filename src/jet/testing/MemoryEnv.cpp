@@ -1,4 +1,4 @@
-#include "jet/file/MemoryEnv.h"
+#include "jet/testing/MemoryEnv.h"
 
 #include <algorithm>
 #include <cerrno>
