@@ -42,7 +42,7 @@ file(GENERATE OUTPUT ${engine_support}/TestConfig.h CONTENT
 add_library(tolvane_engine_test_support STATIC
     tests/support/TestFiles.cpp tests/support/TestPaths.h tests/support/EngineTestMain.cpp)
 target_include_directories(tolvane_engine_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests ${engine_support})
-target_link_libraries(tolvane_engine_test_support PUBLIC GTest::gtest)
+target_link_libraries(tolvane_engine_test_support PUBLIC tolvane_jet GTest::gtest)
 tolvane_warnings(tolvane_engine_test_support)
 
 # tolvane_test() as tests/CMakeLists.txt has it, without Qt. Each test

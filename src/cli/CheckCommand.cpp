@@ -12,6 +12,7 @@
 #include "cli/InputFile.h"
 #include "platform/Error.h"
 #include "jet/check/Checker.h"
+#include "jet/file/PathText.h"
 
 namespace tolvane::cli {
 namespace {
@@ -21,7 +22,7 @@ int run(const Arguments& args) {
     jet::check::CheckResult result;
     try {
         inputPath(file, Presence::Required);  // a FIFO or a folder is refused before it is opened
-        result = jet::check::checkDatabase(file);
+        result = jet::check::checkDatabase(jet::file::pathFromText(file));
     } catch (const Error& e) {
         // 1 means problems found, so a file that cannot be read at all is 2.
         std::fprintf(stderr, "%s\n", e.what());

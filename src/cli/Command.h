@@ -56,7 +56,8 @@ public:
 
 const std::vector<Command>& commands();
 
-// Runs the subcommand named by argv[1] under the exit-status rule above.
-int runCommandLine(int argc, char** argv);
+// Runs the subcommand named by the first argument (after the program's
+// name) under the exit-status rule above.
+int runCommandLine(const std::vector<std::string>& args);
 
 }  // namespace tolvane::cli

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "cli/Command.h"
+#include "jet/file/PathText.h"
 #include "platform/NativePath.h"
 
 namespace tolvane::cli {
@@ -26,7 +27,8 @@ inline QString inputPath(const std::string& operand, Presence presence) {
     const QString path = pathOperand(operand);
     // Worded as the file layers word a file they cannot open.
     const auto refuse = [&](const std::string& why) {
-        const std::string full = std::filesystem::absolute(std::filesystem::path(operand)).lexically_normal().string();
+        const std::string full =
+            jet::file::pathText(std::filesystem::absolute(jet::file::pathFromText(operand)).lexically_normal());
         throw InputError("Cannot open file \"" + full + "\". " + why);
     };
     switch (platform::pathKind(path)) {

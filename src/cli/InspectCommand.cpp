@@ -103,7 +103,7 @@ void dumpRows(const Database& db, const std::string& tableName) {
 int run(const Arguments& args) {
     inputPath(args.operand(0), Presence::Required);
     readingInput([&] {
-        const Database db = Database::open(args.operand(0), jet::OpenMode::ReadOnly);  // the bytes as given
+        const Database db = Database::open(jet::file::pathFromText(args.operand(0)), jet::OpenMode::ReadOnly);  // the name as given
         if (args.operands().size() == 1) {
             describe(db);
         } else {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/ExportOutput.h"
 #include "cli/InputFile.h"
 #include "keylist/KeyGenerator.h"
@@ -39,7 +40,7 @@ int runKeygen(const Arguments& args) {
         keylist::checkKeyRequest(format, count);
         const QString path = inputPath(args.value("avoid"), Presence::Required);
         avoid = readingInput([&] {
-            return regfile::avoidEntriesOf(path, QString::fromLocal8Bit(args.value("id", "FullVersion")));
+            return regfile::avoidEntriesOf(path, argumentText(args.value("id", "FullVersion")));
         });
     }
     keylist::KeyGenerator generator(format, count, std::move(avoid));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/InputFile.h"
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
@@ -34,7 +35,7 @@ const OptionSyntax kIdOption{.name = "id", .valueName = "S", .help = "the ID str
 const OptionSyntax kSkipExistingOption{
     .name = "skip-existing", .help = "write only keys neither in the file nor earlier in the key list"};
 
-QString idString(const Arguments& a) { return QString::fromLocal8Bit(a.value("id", kDefaultId)); }
+QString idString(const Arguments& a) { return argumentText(a.value("id", kDefaultId)); }
 
 void printLine(std::FILE* to, const QString& line) { std::fprintf(to, "%s\n", line.toLocal8Bit().constData()); }
 
@@ -69,7 +70,7 @@ public:
     }
     bool confirmOverwrite(const QString& path) override {
         if (force_) return true;
-        printLine(stderr, QString::fromLocal8Bit(platform::nativePath(path)) +
+        printLine(stderr, argumentText(platform::nativePathString(path)) +
                               QStringLiteral(" already exists (use --force to replace it)"));
         status_ = kExitNo;  // already present
         return false;
@@ -159,7 +160,7 @@ int countCommand(const Arguments& a) {
 // The key as typed: an empty one is refused here, where the window would
 // silently do nothing.
 std::string keyDigest(const Arguments& a) {
-    const QString key = QString::fromLocal8Bit(a.operand(1));
+    const QString key = argumentText(a.operand(1));
     if (key.isEmpty()) throw Error("The serial key is empty.");
     return regfile::typedKeyDigest(key, idString(a));
 }

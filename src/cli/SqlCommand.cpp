@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/ExportOutput.h"
 #include "keylist/ExportStream.h"
 #include "keylist/Import.h"
@@ -22,9 +23,9 @@ int runSql(const Arguments& args) {
         options.dialect = keylist::SqlDialect::MySql;
     else
         throw UsageError("unknown dialect '" + dialect + "' (mssql or mysql)");
-    if (args.has("table")) options.tableName = QString::fromLocal8Bit(args.value("table"));
-    if (args.has("field")) options.tableField = QString::fromLocal8Bit(args.value("field"));
-    if (args.has("id")) options.idString = QString::fromLocal8Bit(args.value("id"));  // as typed, blanks included
+    if (args.has("table")) options.tableName = argumentText(args.value("table"));
+    if (args.has("field")) options.tableField = argumentText(args.value("field"));
+    if (args.has("id")) options.idString = argumentText(args.value("id"));  // as typed, blanks included
     if (args.has("plain")) options.hashed = false;
 
     keylist::KeyGrid grid;

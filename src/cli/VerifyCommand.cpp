@@ -8,6 +8,7 @@
 #include <future>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 #include "cli/InputFile.h"
 #include "jet/file/Recovery.h"
 #include "keylist/ExportStream.h"
@@ -39,7 +40,7 @@ int verify(const Arguments& args) {
         throw Error(regfile::text::kNotRegFile.toStdString());
     }
     // The ID string as typed, as find and add take it.
-    const auto result = regfile::checkKeyList(keys, entries, QString::fromLocal8Bit(args.value("id", "FullVersion")));
+    const auto result = regfile::checkKeyList(keys, entries, argumentText(args.value("id", "FullVersion")));
     {
         keylist::TextFileWriter out(stdout);
         keylist::writePlainTextExport(keys, result.missingRows, out);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "cli/Command.h"
+#include "cli/CommandLine.h"
 
 namespace tolvane::cli {
 namespace {
@@ -67,12 +68,12 @@ CommandRegistration::CommandRegistration(CommandSyntax syntax, CommandRun run) {
 
 const std::vector<Command>& commands() { return registry(); }
 
-int runCommandLine(int argc, char** argv) {
-    if (argc < 2) {
+int runCommandLine(const std::vector<std::string>& args) {
+    if (args.empty()) {
         printHelp(stderr);
         return kExitError;
     }
-    const std::string name = argv[1];
+    const std::string& name = args.front();
     if (name == "--help" || name == "-h" || name == "help") {
         printHelp(stdout);
         return checkedOutput(kExitOk, name);
@@ -84,7 +85,7 @@ int runCommandLine(int argc, char** argv) {
     for (const auto& c : commands()) {
         if (c.syntax.name != name) continue;
         // Every command's output is checked here.
-        return checkedOutput(runOne(c, std::vector<std::string>(argv + 2, argv + argc)), name);
+        return checkedOutput(runOne(c, std::vector<std::string>(args.begin() + 1, args.end())), name);
     }
     std::fprintf(stderr, "tolvane-cli: unknown command '%s' (try --help)\n", name.c_str());
     return kExitError;
@@ -94,5 +95,5 @@ int runCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    return tolvane::cli::runCommandLine(argc, argv);
+    return tolvane::cli::runCommandLine(tolvane::cli::commandLineArguments(argc, argv));
 }

@@ -6,6 +6,7 @@
 #include "digest/AnsiBytes.h"
 #include "digest/Evp.h"
 #include "digest/ReadOnlyFile.h"
+#include "digest/ThreadScratch.h"
 #include "platform/CodePage.h"
 
 namespace tolvane::digest {
@@ -29,35 +30,15 @@ void sha512Into(EVP_MD_CTX* ctx, std::string_view first, std::string_view second
     detail::finishHex(ctx, out, kSha512);
 }
 
-// The free functions hash one text per call, and creating and freeing an
-// EVP context for each costs more than hashing a key-sized text. So each
-// thread keeps one context and one conversion buffer; every call starts the
-// context afresh, and nothing of one call's text reaches the next digest.
-struct ThreadScratch {
-    detail::Context ctx = detail::newContext();
-    std::string ansi;
-
-    // A huge text should not keep its buffer alive for the thread's life.
-    void trim() {
-        if (ansi.capacity() > kKeepBuffer) std::string().swap(ansi);
-    }
-    static constexpr std::size_t kKeepBuffer = 64 * 1024;
-};
-
-ThreadScratch& scratch() {
-    thread_local ThreadScratch s;
-    return s;
-}
-
 std::string sha512Text(std::string_view first, std::string_view second) {
     std::string out(kSha512HexLength, '\0');
-    sha512Into(scratch().ctx.get(), first, second, out.data());
+    sha512Into(detail::threadScratch().ctx.get(), first, second, out.data());
     return out;
 }
 
 // Converts the texts into the thread's buffer and hashes them.
 std::string sha512OfTexts(QStringView first, QStringView second) {
-    ThreadScratch& s = scratch();
+    detail::ThreadScratch& s = detail::threadScratch();
     s.ansi.clear();
     detail::appendAnsiBytesOfJoined(first, second, s.ansi);
     std::string out(kSha512HexLength, '\0');

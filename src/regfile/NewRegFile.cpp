@@ -1,5 +1,6 @@
 #include "regfile/NewRegFile.h"
 
+#include "jet/file/PathText.h"
 #include "jet/file/Recovery.h"
 #include "jet/file/RollbackJournal.h"
 #include "jet/format/Layout.h"
@@ -32,7 +33,7 @@ std::filesystem::path stagingFor(const std::filesystem::path& target) {
     return std::filesystem::path(target).replace_filename(".tolvane-" + hex + ".new");
 }
 
-std::string quoted(const std::filesystem::path& p) { return "\"" + p.string() + "\""; }
+std::string quoted(const std::filesystem::path& p) { return "\"" + jet::file::pathText(p) + "\""; }
 
 [[noreturn]] void inUse(const std::filesystem::path& p) {
     throw OldFileBusy("The file " + quoted(p) + " is in use by another program");

@@ -34,7 +34,7 @@ std::unique_ptr<NewRegFile> checkCreate(const QString& path, QStringView idStrin
     if (exists && !front.confirmOverwrite(path)) return nullptr;
     if (trimmedIdString(idString).isEmpty() && !front.confirmEmptyIdString()) return nullptr;
     try {
-        return std::make_unique<NewRegFile>(std::filesystem::path(enginePath(path)));
+        return std::make_unique<NewRegFile>(enginePath(path));
     } catch (const OldFileBusy&) {
         front.refused(text::kCannotRewrite, text::kErrorTitle, MsgIcon::Error);
     } catch (const std::exception& e) {

@@ -27,7 +27,7 @@ void StoreConnection::setConnectionString(ConnectionString connection) {
 void StoreConnection::open() {
     if (connected()) return;
     if (connection_.empty()) throw Error("No registration file is given for the connection.");
-    database_ = jet::DatabaseWriter::open(std::filesystem::path(enginePath(connection_.dataSource())));
+    database_ = jet::DatabaseWriter::open(enginePath(connection_.dataSource()));
 }
 
 void StoreConnection::openNew(std::unique_ptr<NewRegFile> file) {

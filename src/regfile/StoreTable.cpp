@@ -8,7 +8,7 @@ namespace tolvane::regfile {
 
 StoreTable::StoreTable(const ConnectionString& connection, const std::string& tableName, Access access) {
     if (connection.empty()) throw Error("No registration file is given for the table.");
-    const std::string path = enginePath(connection.dataSource());
+    const std::filesystem::path path = enginePath(connection.dataSource());
     state_ = access == Access::ReadOnly ? detail::openTableForReading(path, tableName)
                                         : detail::openTableForWriting(path, tableName);
 }

@@ -4,6 +4,7 @@
 // in separate files because the two halves of the engine each bring their
 // own row-address type.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,8 +23,8 @@ struct StoreTable::State {
 };
 
 namespace detail {
-std::unique_ptr<StoreTable::State> openTableForReading(const std::string& path, const std::string& tableName);
-std::unique_ptr<StoreTable::State> openTableForWriting(const std::string& path, const std::string& tableName);
+std::unique_ptr<StoreTable::State> openTableForReading(const std::filesystem::path& path, const std::string& tableName);
+std::unique_ptr<StoreTable::State> openTableForWriting(const std::filesystem::path& path, const std::string& tableName);
 }  // namespace detail
 
 }  // namespace tolvane::regfile

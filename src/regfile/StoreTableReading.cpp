@@ -8,7 +8,7 @@ namespace {
 
 class ReadingTable : public StoreTable::State {
 public:
-    ReadingTable(const std::string& path, const std::string& tableName)
+    ReadingTable(const std::filesystem::path& path, const std::string& tableName)
         : table_(jet::Database::open(path, jet::OpenMode::ReadOnly).table(tableName)) {}
 
     // A scan, not the count stored in the definition: the number reported
@@ -28,7 +28,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StoreTable::State> openTableForReading(const std::string& path, const std::string& tableName) {
+std::unique_ptr<StoreTable::State> openTableForReading(const std::filesystem::path& path, const std::string& tableName) {
     return std::make_unique<ReadingTable>(path, tableName);
 }
 

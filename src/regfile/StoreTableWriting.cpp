@@ -12,8 +12,8 @@ namespace {
 
 class WritingTable : public StoreTable::State {
 public:
-    WritingTable(const std::string& path, const std::string& tableName)
-        : database_(jet::DatabaseWriter::open(std::filesystem::path(path))), table_(&database_->table(tableName)) {}
+    WritingTable(const std::filesystem::path& path, const std::string& tableName)
+        : database_(jet::DatabaseWriter::open(path)), table_(&database_->table(tableName)) {}
 
     std::int64_t rowCount() const override { return table_->rowCount(); }
     bool find(std::string_view column, std::string_view value) override {
@@ -40,7 +40,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StoreTable::State> openTableForWriting(const std::string& path, const std::string& tableName) {
+std::unique_ptr<StoreTable::State> openTableForWriting(const std::filesystem::path& path, const std::string& tableName) {
     return std::make_unique<WritingTable>(path, tableName);
 }
 

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include "app/gui/Startup.h"
+#include "platform/gui/WindowFrame.h"
 #include "ScriptedHttpServer.h"
 
 namespace tolvane::app {
@@ -97,6 +98,7 @@ TEST(WindowLooks, ToolWindowsHaveOnlyACloseBoxAndOpenAtTheSamePlace) {
             << created.global;
         window->show();
         EXPECT_EQ(window->minimumSize(), window->maximumSize()) << created.global << " can be resized";
+        EXPECT_GE(window->width(), platform::clientWidthForTitle(window)) << created.global << " cuts its caption";
         const QRect first = window->geometry();
         window->hide();
         window->show();

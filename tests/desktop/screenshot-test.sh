@@ -4,7 +4,9 @@
 # The program on a real X server (Xvfb) under a window manager (openbox),
 # driven from the keyboard as a user would, with a home folder of its own.
 # What only a real window system shows: the main window comes up painted,
-# F10 opens the menu bar, the name of a FIFO typed into the open dialog is
+# F10 and Alt highlight the menu bar's first title and the arrow keys walk
+# it (and "Alt, Right, Right, Down, Return" starts "SQL query generator..."
+# once keys are loaded, its caption shown whole), the name of a FIFO typed into the open dialog is
 # refused at once, a key file whose name has no dot can be loaded,
 # the export window comes to the front with the keyboard (also the second
 # time), with its client area below the menu bar 823 x 512, a tool window
@@ -70,12 +72,42 @@ echo "screenshot $out/main.png: $colours colours"
 width="$(xwininfo -id "$(main_window)" | awk '/Width:/ {print $2}')"
 [ "$width" = 427 ] || fail "the main window is $width pixels wide, not 427"
 
-# F10 opens the menu bar: a menu is drawn over the grid.
-xdotool key F10
-shot menu
-changed="$(compare -metric AE "$out/main.png" "$out/menu.png" /dev/null 2>&1 || true)"
-[ "${changed%% *}" -gt 500 ] || fail "F10 opened no menu ($changed pixels changed)"
-xdotool key Escape Escape
+# The menu bar's keys. A menu open is a window of the program's over the
+# main one; a highlighted title changes the bar's row and nothing else.
+popups() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$(main_window)" | wc -l; }
+read -r bar_x bar_y < <(xwininfo -id "$(main_window)" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
+bar_row() { convert "$out/$1.png" -crop "${width}x16+${bar_x}+${bar_y}" +repage "$work/$1-bar.png"; echo "$work/$1-bar.png"; }
+pixels() { local n; n="$(compare -metric AE "$1" "$2" /dev/null 2>&1 || true)"; echo "${n%% *}"; }
+bar_row main > /dev/null
+menu_step() {  # name, keys, popups expected, how the bar's row compares with the one before ("same" or "changed"; the row's top, which an open menu leaves alone)
+  local name="$1" keys="$2" open="$3" row="$4" before="$last"
+  # shellcheck disable=SC2086
+  xdotool key --delay 100 $keys
+  shot "$name"
+  [ "$(popups)" = "$open" ] || fail "after $keys: $(popups) menus open, not $open"
+  local changed; changed="$(pixels "$(bar_row "$before")" "$(bar_row "$name")")"
+  case "$row" in
+    same) [ "$changed" -lt 20 ] || fail "after $keys the menu bar changed ($changed pixels)" ;;
+    changed) [ "$changed" -gt 50 ] || fail "after $keys the menu bar shows no new highlight ($changed pixels)" ;;
+  esac
+  last="$name"
+}
+# F10 and a lone Alt highlight the first title and open nothing; Left and
+# Right move the highlight, Down opens that menu, Escape steps back.
+last=main
+menu_step menu-f10 F10 0 changed
+menu_step menu-right Right 0 changed
+menu_step menu-left Left 0 changed
+[ "$(pixels "$(bar_row menu-f10)" "$(bar_row menu-left)")" -lt 20 ] || fail "Right, Left does not come back to the first title"
+# The open menu's title looks as the highlighted one.
+menu_step menu-down Down 1 same
+menu_step menu-escape Escape 0 same
+menu_step menu-escape-escape Escape 0 changed
+[ "$(pixels "$(bar_row main)" "$(bar_row menu-escape-escape)")" -lt 20 ] || fail "Escape, Escape leaves a highlight"
+menu_step menu-alt alt 0 changed
+[ "$(pixels "$(bar_row menu-f10)" "$(bar_row menu-alt)")" -lt 20 ] || fail "Alt highlights otherwise than F10"
+xdotool key Escape
+sleep 0.3
 
 # "Load CSV/TXT..." with the name of a FIFO that nobody writes to: the
 # "Import error" box comes up at once (the window does not wait for a
@@ -97,6 +129,20 @@ xdotool type --delay 5 "$work/keys2024"
 xdotool key Return
 wait_active "Tolvane 7.0 (64 bit)"
 shot loaded
+
+# With keys loaded, the first entry of "MS SQL" is enabled and the keyboard
+# starts it: the options window of the SQL script.
+xdotool key --delay 100 alt Right Right Down Return
+wait_active "SQL Query generator"
+shot sql-options
+# Its client area is 197 high; its width leaves openbox room for the whole
+# caption beside the four items of its title bar: with the default theme, the
+# caption is cut in the middle below 240.
+read -r w h < <(xwininfo -id "$(xdotool getactivewindow)" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+[ "$h" = 197 ] || fail "the SQL options window is $h pixels high, not 197"
+[ "$w" -ge 240 ] || fail "the SQL options window is $w pixels wide: too narrow for its caption"
+xdotool key Escape
+wait_active "Export serial keys"
 
 # "Export to CSV/TXT...": the export window in front, with the keyboard; and
 # again after the main window was activated once more.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "RegFileTestSupport.h"
+#include "jet/file/PathText.h"
 #include "regfile/Messages.h"
 #include "support/TestPaths.h"
 
@@ -14,7 +15,7 @@ namespace {
 namespace text = regfile::text;
 
 RunResult cli(const std::string& args) { return runCommand(shellQuote(cliPath()) + " " + args + " </dev/null"); }
-std::string q(const std::filesystem::path& p) { return shellQuote(p.string()); }
+std::string q(const std::filesystem::path& p) { return shellQuote(jet::file::pathText(p)); }
 std::string line(const QString& s) { return s.toStdString() + "\n"; }
 
 class RegfileCliTest : public ::testing::Test {
@@ -151,6 +152,27 @@ TEST_F(RegfileCliTest, PathsAreTakenByteForByte) {
     EXPECT_EQ(cli("add " + q(file) + " NEWKEY").status, 0);
     r = cli("count " + q(file));
     EXPECT_EQ(r.out, "5\n") << r.err;
+}
+
+TEST_F(RegfileCliTest, NamesOutsideTheCodePageOpenTheFilesTheyName) {
+    // Cyrillic and CJK are in no 8-bit code page with Latin letters: on
+    // Windows such a name survives only as UTF-16, from the command line to
+    // the file opened.
+    const std::string name = "ключи 鍵";
+    const auto list = dir.path() / jet::file::pathFromText(name + ".csv");
+    const auto file = dir.path() / jet::file::pathFromText(name + ".mdb");
+    writeFile(list, "AAAA,BBBB\n");
+    auto r = cli("create " + q(list) + " " + q(file));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);  // nothing else was made
+    EXPECT_EQ(cli("add " + q(file) + " NEWKEY").status, 0);
+    EXPECT_EQ(cli("find " + q(file) + " AAAABBBB").status, 0);
+    EXPECT_EQ(cli("check " + q(file)).out, "ok\n");
+    r = cli("count " + q(file));
+    EXPECT_EQ(r.out, "2\n") << r.err;
+    r = cli("count " + q(dir.path() / jet::file::pathFromText(name + "x.mdb")));
+    EXPECT_NE(r.err.find(name + "x.mdb"), std::string::npos) << r.err;  // the message names the file as typed
 }
 
 TEST_F(RegfileCliTest, ReadOnlyFileIsRefused) {

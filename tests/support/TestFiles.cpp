@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "jet/file/PathText.h"
 #include "support/TestPaths.h"
 
 namespace tolvane::test {
@@ -28,7 +29,9 @@ TempDir::~TempDir() {
 
 #ifdef _WIN32
 // cmd.exe runs the command lines on Windows: double quotes (which no file
-// name holds), and its null device for the POSIX one the tests name.
+// name holds), and its null device for the POSIX one the tests name. The
+// lines are text in the engine's form of paths (UTF-8), handed over as
+// UTF-16, so that a name outside the ANSI code page reaches the program.
 std::string shellQuote(const std::string& s) { return "\"" + s + "\""; }
 
 namespace {
@@ -64,10 +67,11 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes) {
 RunResult runCommand(const std::string& commandLine) {
     TempDir tmp;
     const auto errPath = tmp / "stderr";
-    const std::string full = commandLine + " 2>" + shellQuote(errPath.string());
+    const std::string full = commandLine + " 2>" + shellQuote(jet::file::pathText(errPath));
     RunResult r;
 #ifdef _WIN32
-    FILE* p = _popen(forCmd(full).c_str(), "rb");
+    const std::u16string wide = jet::file::utf16FromUtf8(forCmd(full));
+    FILE* p = _wpopen(reinterpret_cast<const wchar_t*>(wide.c_str()), L"rb");
 #else
     FILE* p = popen(full.c_str(), "r");
 #endif

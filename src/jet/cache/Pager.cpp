@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "jet/file/PathText.h"
+
 namespace tolvane::jet {
 
 namespace {
@@ -12,8 +14,9 @@ namespace {
 constexpr std::size_t kMaxReadAhead = 32;
 }  // namespace
 
-Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity, file::Env& env)
+Pager::Pager(const std::filesystem::path& path, OpenMode mode, std::size_t capacity, file::Env& env)
     : path_(path),
+      name_(file::pathText(path)),
       mode_(mode),
       capacity_(std::max<std::size_t>(capacity, 16)),
       readAhead_(std::min(kMaxReadAhead, capacity_ / 4)),
@@ -29,20 +32,20 @@ Pager::Pager(const std::string& path, OpenMode mode, std::size_t capacity, file:
     if (const int rc = file_.size(bytes)) fail("cannot read the size of", rc);
     const uint64_t pages = bytes / kPageSize;
     if (pages > 0xFFFFFFu)  // row pointers hold 3-byte page numbers
-        throw Error(path + " is too large for a Jet 4 database");
+        throw Error(name_ + " is too large for a Jet 4 database");
     pageCount_ = uint32_t(pages);
 }
 
 Pager::~Pager() = default;
 
 void Pager::fail(const std::string& what, int err) const {
-    if (err == EAGAIN) throw Error("The file \"" + path_ + "\" is in use by another program");
-    throw Error(what + " " + path_ + ": " + file::Env::describe(err));
+    if (err == EAGAIN) throw Error("The file \"" + name_ + "\" is in use by another program");
+    throw Error(what + " " + name_ + ": " + file::Env::describe(err));
 }
 
 Pager::Entry& Pager::load(uint32_t n) {
     if (n >= pageCount_) {
-        throw Error("page " + std::to_string(n) + " is past the end of " + path_ + " (" +
+        throw Error("page " + std::to_string(n) + " is past the end of " + name_ + " (" +
                     std::to_string(pageCount_) + " pages)");
     }
     if (readAhead_ > 1 && n == nextSequential_)

@@ -28,6 +28,7 @@
 //    (file/Recovery.h): a commit waits for one read at most.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "jet/cache/PageCache.h"
@@ -44,13 +45,15 @@ class Pager final : public PageSource {
 public:
     static constexpr std::size_t kDefaultCapacity = 1024;  // pages (4 MiB)
 
-    Pager(const std::string& path, OpenMode mode, std::size_t capacity = kDefaultCapacity,
+    Pager(const std::filesystem::path& path, OpenMode mode, std::size_t capacity = kDefaultCapacity,
           file::Env& env = file::Env::system());
     ~Pager();
     Pager(const Pager&) = delete;
     Pager& operator=(const Pager&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
+    // The path as messages show it (file/PathText.h).
+    const std::string& name() const { return name_; }
     OpenMode mode() const { return mode_; }
     uint32_t pageCount() const override { return pageCount_; }
 
@@ -75,7 +78,8 @@ private:
     Entry* readRun(uint32_t n);  // page n and the uncached pages after it, in one read
     [[noreturn]] void fail(const std::string& what, int err) const;
 
-    std::string path_;
+    std::filesystem::path path_;
+    std::string name_;
     file::ReaderFile file_;  // each read under the commit lock (see file/FileLock.h)
     OpenMode mode_;
     std::size_t capacity_;

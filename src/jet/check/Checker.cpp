@@ -14,7 +14,7 @@ namespace {
 
 // A file cut inside a page has lost part of a commit (or more): the writer
 // refuses it, and so does the check.
-void checkFileSize(const std::string& path, file::Env& env, Problems& problems) {
+void checkFileSize(const std::filesystem::path& path, file::Env& env, Problems& problems) {
     std::unique_ptr<file::File> f;
     std::uint64_t bytes = 0;
     if (env.open(path, file::OpenMode::Read, f) != 0 || f->size(bytes) != 0) return;  // the reader has it open
@@ -49,7 +49,7 @@ void checkGlobalMapRow(Pager& pager, Problems& problems) {
 
 }  // namespace
 
-CheckResult checkDatabase(const std::string& path, file::Env& env) {
+CheckResult checkDatabase(const std::filesystem::path& path, file::Env& env) {
     const Database db = Database::open(path, OpenMode::ReadOnly, env);
     Problems problems;
     PageClaims claims(db.pager(), problems);

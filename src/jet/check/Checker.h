@@ -26,6 +26,6 @@ struct CheckResult {
 // Throws tolvane::jet::Error when the file cannot be read at all (missing, not a
 // Jet 4 database, its catalog unreadable). `env` stands in for the
 // system's files in tests.
-CheckResult checkDatabase(const std::string& path, file::Env& env = file::Env::system());
+CheckResult checkDatabase(const std::filesystem::path& path, file::Env& env = file::Env::system());
 
 }  // namespace tolvane::jet::check

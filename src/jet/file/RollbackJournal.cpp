@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include "jet/file/PathText.h"
+
 namespace tolvane::jet::file {
 namespace {
 
@@ -172,8 +174,8 @@ RecoveryResult restore(Env& env, const std::filesystem::path& path, File& db, st
 
 std::string RecoveryResult::message(const std::filesystem::path& database) const {
     std::string db = "\"", journal = "\"";
-    db.append(database.string()).push_back('"');
-    journal.append(journalPathFor(database).string()).push_back('"');
+    db.append(pathText(database)).push_back('"');
+    journal.append(pathText(journalPathFor(database))).push_back('"');
     switch (found) {
         case Found::NoJournal:
         case Found::LiveWriter:
@@ -195,7 +197,7 @@ std::string RecoveryResult::message(const std::filesystem::path& database) const
                    " holds (the file was changed or restored since the journal was written); nothing was changed. Move "
                    "the journal away if it is not this file's";
         case Found::NeedsWrite:
-            return database.string() +
+            return pathText(database) +
                    " was left half-written by an interrupted write; it is repaired when it is next opened by someone "
                    "allowed to write it";
         case Found::Failed:

@@ -18,8 +18,8 @@ const Column& requireColumn(const TableDefinition& def, const char* name, Column
 
 }  // namespace
 
-DatabaseHeader Database::readHeader(const uint8_t* page0, const std::string& path) {
-    const std::string notJet4 = path + " is not a Jet 4 database";
+DatabaseHeader Database::readHeader(const uint8_t* page0, const std::string& name) {
+    const std::string notJet4 = name + " is not a Jet 4 database";
     if (page0[0] != 0x00 || page0[1] != 0x01 || page0[2] != 0x00 || page0[3] != 0x00) throw Error(notJet4);
     DatabaseHeader h;
     h.version = page0[header::kVersion];
@@ -34,15 +34,15 @@ DatabaseHeader Database::readHeader(const uint8_t* page0, const std::string& pat
     h.sortVersion = plain[header::kSortOrder + 3];
     const uint64_t bits = le64(plain + header::kCreationDate);
     std::memcpy(&h.creationDate, &bits, 8);
-    if (h.databaseKey != 0) throw Error(path + " is encrypted; encrypted Jet 4 databases are not supported");
+    if (h.databaseKey != 0) throw Error(name + " is encrypted; encrypted Jet 4 databases are not supported");
     return h;
 }
 
-Database Database::open(const std::string& path, OpenMode mode, file::Env& env) {
+Database Database::open(const std::filesystem::path& path, OpenMode mode, file::Env& env) {
     auto pager = std::make_shared<Pager>(path, mode, Pager::kDefaultCapacity, env);
-    if (pager->pageCount() <= kCatalogDefinitionPage) throw Error(path + " is not a Jet 4 database (too short)");
+    if (pager->pageCount() <= kCatalogDefinitionPage) throw Error(pager->name() + " is not a Jet 4 database (too short)");
     Database db(pager);
-    db.header_ = readHeader(pager->page(kHeaderPage), path);
+    db.header_ = readHeader(pager->page(kHeaderPage), pager->name());
     db.catalog_ = readCatalog(db.catalogTable());
     return db;
 }
@@ -91,7 +91,7 @@ std::vector<std::string> Database::userTables() const {
 
 Table Database::table(const std::string& name) const {
     const CatalogEntry* found = findTable(catalog_, name);
-    if (!found) throw Error("no table " + name + " in " + path());
+    if (!found) throw Error("no table " + name + " in " + this->name());
     return Table(pager_, found->name, readTableDefinition(*pager_, found->definitionPage()));
 }
 

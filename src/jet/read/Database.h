@@ -7,6 +7,7 @@
 // (Id & 0x00FFFFFF); user tables are those without the system flags
 // 0x80000002. Errors: "... is not a Jet 4 database", "no table NAME in ...".
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,10 +32,12 @@ struct DatabaseHeader {
 class Database {
 public:
     // `env` stands in for the system's files in tests.
-    static Database open(const std::string& path, OpenMode mode = OpenMode::ReadOnly,
+    static Database open(const std::filesystem::path& path, OpenMode mode = OpenMode::ReadOnly,
                          file::Env& env = file::Env::system());
 
-    const std::string& path() const { return pager_->path(); }
+    const std::filesystem::path& path() const { return pager_->path(); }
+    // The path as messages show it.
+    const std::string& name() const { return pager_->name(); }
     Pager& pager() const { return *pager_; }
     const DatabaseHeader& header() const { return header_; }
 
@@ -48,7 +51,7 @@ public:
     Table catalogTable() const;
 
     // Page 0 with bytes 0x18..0x97 unmasked.
-    static DatabaseHeader readHeader(const uint8_t* page0, const std::string& path);
+    static DatabaseHeader readHeader(const uint8_t* page0, const std::string& name);
     // The catalog table over any page source (the writer's too), and every
     // object it lists, in catalog order; rows without an Id, a Name or a
     // Type are left out.

@@ -1,6 +1,7 @@
 #include "jet/write/DatabaseWriter.h"
 
 #include "jet/Error.h"
+#include "jet/file/PathText.h"
 #include "jet/format/Catalog.h"
 #include "jet/format/Text.h"
 #include "jet/write/DataPageEdit.h"
@@ -29,8 +30,8 @@ std::unique_ptr<DatabaseWriter> DatabaseWriter::open(std::unique_ptr<write::Page
     std::unique_ptr<DatabaseWriter> db(new DatabaseWriter(path));
     db->store_ = std::move(store);
     db->pages_ = std::make_shared<StorePages>(*db->store_);
-    write::checkHeaderPage(db->store_->read(0), path.string());
-    write::checkBeforeChanging(path.string(), env);
+    write::checkHeaderPage(db->store_->read(0), file::pathText(path));
+    write::checkBeforeChanging(path, env);
     db->maps_ = std::make_unique<UsageMaps>(*db->store_);
     return db;
 }
@@ -50,7 +51,7 @@ DatabaseWriter::~DatabaseWriter() {
 }
 
 std::vector<CatalogEntry> DatabaseWriter::catalog() {
-    if (!isOpen()) throw Error("The database \"" + path_.string() + "\" is closed");
+    if (!isOpen()) throw Error("The database \"" + file::pathText(path_) + "\" is closed");
     return Database::readCatalog(Database::catalogTable(pages_));
 }
 
@@ -72,7 +73,7 @@ TableWriter& DatabaseWriter::table(const std::string& name) {
     std::vector<CatalogEntry> tables = catalog();
     std::erase_if(tables, [](const CatalogEntry& e) { return !e.isUserTable(); });
     const CatalogEntry* e = findTable(tables, name);
-    if (!e) throw Error("The database \"" + path_.string() + "\" has no table " + name);
+    if (!e) throw Error("The database \"" + file::pathText(path_) + "\" has no table " + name);
     auto it = tables_.find(e->name);
     if (it == tables_.end()) {
         auto t = std::make_unique<TableWriter>(*store_, pages_, *maps_, e->name, e->definitionPage());

@@ -2,6 +2,7 @@
 
 #include "jet/Error.h"
 #include "jet/check/Checker.h"
+#include "jet/file/PathText.h"
 
 namespace tolvane::jet::write {
 
@@ -12,8 +13,8 @@ constexpr std::size_t kProblemsShown = 3;
 
 }  // namespace
 
-void checkBeforeChanging(const std::string& path, file::Env& env) {
-    const std::string damaged = "The database \"" + path + "\" is damaged and cannot be changed: ";
+void checkBeforeChanging(const std::filesystem::path& path, file::Env& env) {
+    const std::string damaged = "The database \"" + file::pathText(path) + "\" is damaged and cannot be changed: ";
     check::CheckResult result;
     try {
         result = check::checkDatabase(path, env);

@@ -15,6 +15,6 @@ namespace tolvane::jet::write {
 // Raises tolvane::jet::Error "The database "FILE" is damaged and cannot be
 // changed: " and the first problems found. Reads through `env`, the
 // writer's.
-void checkBeforeChanging(const std::string& path, file::Env& env);
+void checkBeforeChanging(const std::filesystem::path& path, file::Env& env);
 
 }  // namespace tolvane::jet::write

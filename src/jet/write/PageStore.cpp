@@ -1,6 +1,7 @@
 #include "jet/write/PageStore.h"
 
 #include "jet/Error.h"
+#include "jet/file/PathText.h"
 #include "jet/file/Recovery.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ void PageStore::openLocked() {
     int rc = 0;
     if ((rc = file_->size(size)) != 0 || (rc = file_->id(id_)) != 0) fail("Cannot open file", rc);
     if (size % kPageSize != 0 || size < 3 * kPageSize)
-        throw Error("\"" + path_.string() + "\" is not a Jet 4 database (its size is not a whole number of pages)");
+        throw Error("\"" + file::pathText(path_) + "\" is not a Jet 4 database (its size is not a whole number of pages)");
     pageCount_ = committedPageCount_ = diskPageCount_ = static_cast<std::uint32_t>(size / kPageSize);
     reservedBytes_ = size;
     journal_ = std::make_unique<file::RollbackJournal>(env_, path_, *file_, static_cast<std::uint32_t>(kPageSize));
@@ -116,7 +117,7 @@ void PageStore::abandon(const std::string& why) {
     if (state_ == State::Failed) return;
     std::string message;
     try {
-        message = "The database \"" + path_.string() + "\" was left as it was after an error (" +
+        message = "The database \"" + file::pathText(path_) + "\" was left as it was after an error (" +
                   (why.empty() ? "unknown error" : why) + ")";
     } catch (...) {
         // No memory for the message: the error state says so.
@@ -160,10 +161,10 @@ void PageStore::failedToWrite(int err) {
 }
 
 void PageStore::fail(const std::string& what, int err) const {
-    throw Error(what + " \"" + path_.string() + "\". " + file::Env::describe(err));
+    throw Error(what + " \"" + file::pathText(path_) + "\". " + file::Env::describe(err));
 }
 
-void PageStore::inUse() const { throw Error("The file \"" + path_.string() + "\" is in use by another program"); }
+void PageStore::inUse() const { throw Error("The file \"" + file::pathText(path_) + "\" is in use by another program"); }
 
 void PageStore::rollBack() {
     using State = file::RollbackJournal::State;
@@ -201,7 +202,7 @@ void PageStore::enterErrorState(std::string_view why) noexcept {
 }
 
 PageStore::Entry& PageStore::load(std::uint32_t page, bool fromDisk) {
-    if (!file_) throw Error("The database \"" + path_.string() + "\" is closed");
+    if (!file_) throw Error("The database \"" + file::pathText(path_) + "\" is closed");
     if (state_ == State::Failed) raiseFailure();
     if (page >= pageCount_) throw Error("Page " + std::to_string(page) + " lies beyond the end of the database");
     // The page asked for last (the same data page row after row) costs one comparison.
@@ -280,7 +281,7 @@ void PageStore::reserve(std::uint32_t pages) {
 void PageStore::growFor(std::uint32_t pages) {
     const std::uint64_t needed = (static_cast<std::uint64_t>(pageCount_) + pages) * kPageSize;
     if (needed <= reservedBytes_) return;
-    if (needed > (std::uint64_t{2} << 30)) throw Error("The database \"" + path_.string() + "\" would exceed 2 GB");
+    if (needed > (std::uint64_t{2} << 30)) throw Error("The database \"" + file::pathText(path_) + "\" would exceed 2 GB");
     beginTransaction();
     state_ = State::Changing;  // before the file grows: a crash from here on cuts it back
     // The file grows by whole chunks ahead of need (commit() cuts it back),
@@ -426,7 +427,7 @@ void PageStore::writeCommit() {
 void PageStore::renameTo(const std::filesystem::path& target, bool replace) {
     if (state_ == State::Failed) throw Error(failure_);
     assert(state_ == State::Clean);
-    if (state_ != State::Clean) throw Error("The database \"" + path_.string() + "\" has changes not committed");
+    if (state_ != State::Clean) throw Error("The database \"" + file::pathText(path_) + "\" has changes not committed");
     if (const int rc = env_.rename(path_, target, replace)) fail("Cannot rename file", rc);
     path_ = target;
     journal_->renamed(target);

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/gui/WindowFrame.h"
 
@@ -57,9 +58,12 @@ TFSQLGenOpt::TFSQLGenOpt(QWidget* parent) : QDialog(parent) {
     layout->addWidget(C1);
     layout->addLayout(buttons);
 
-    // Fixed size; the layout must not grow it beyond the design size.
+    // Fixed size; the layout must not grow it beyond the design size. Where
+    // the window manager's title bar needs more width for the caption (its
+    // buttons take room even where the hints ask for a close box alone), the
+    // window is that much wider, so that the caption is never cut.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    setFixedSize(209, 197);
+    setFixedSize(std::max(209, tolvane::platform::clientWidthForTitle(this)), 197);
     tolvane::platform::keepCentredOnScreen(this);
 }
 

@@ -17,6 +17,11 @@ void makeToolWindow(QWidget* window);
 // last, counted once without and once with its frame).
 void keepCentredOnScreen(QWidget* window);
 
+// The client width at which the window manager's title bar shows the
+// window's title whole, beside its icon and buttons (an estimate from the
+// application's fonts: the window manager's own are not known to it).
+int clientWidthForTitle(const QWidget* window);
+
 // Where the window manager offers to minimise a modal window (openbox does
 // for every window with a title bar, whatever its hints say), minimising it
 // would hide it, and with it its owner, with nothing on screen to bring them
@@ -24,8 +29,11 @@ void keepCentredOnScreen(QWidget* window);
 // owner. Installed once for the application.
 void keepModalWindowsOnScreen();
 
-// F10, and Alt pressed and released alone, open the window's first menu, as
-// desktop users expect; the arrow keys then walk the menus, Escape leaves.
+// The menu bar's keys as desktop users expect them: F10, or Alt pressed and
+// released alone, highlights the first menu's title without opening it; Left
+// and Right move the highlight; Down or Return opens the menu on its first
+// enabled entry, which Return starts; Escape steps back one stage. Call once
+// the bar's menus are in place.
 void enableMenuBarKeys(QMenuBar* bar);
 
 }  // namespace tolvane::platform

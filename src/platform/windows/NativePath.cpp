@@ -1,78 +1,26 @@
 // File names on Windows are UTF-16 and may hold unpaired surrogates, which
-// UTF-8 cannot carry. The byte form here is therefore the generalised UTF-8
-// that encodes every 16-bit unit on its own when it is not part of a pair
-// (a lone surrogate becomes three bytes ED A0..BF xx), so that
-// pathFromNative(nativePath(p)) == p for every name. The wide calls take the
-// QString directly (windows/WidePath.h).
+// UTF-8 cannot carry. The byte form here is the engine's text of a path
+// (jet/file/PathText.h), the generalised UTF-8 that keeps every 16-bit
+// unit, so that pathFromNative(nativePath(p)) == p for every name. The wide
+// calls take the QString directly (windows/WidePath.h).
 #include "platform/NativePath.h"
 
 #include <windows.h>
 
+#include "jet/file/PathText.h"
 #include "platform/windows/WidePath.h"
 
 namespace tolvane::platform {
-namespace {
-
-void appendUtf8(char32_t cp, QByteArray& out) {
-    if (cp < 0x80) {
-        out.append(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.append(static_cast<char>(0xC0 | (cp >> 6)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.append(static_cast<char>(0xE0 | (cp >> 12)));
-        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.append(static_cast<char>(0xF0 | (cp >> 18)));
-        out.append(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.append(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
-}  // namespace
 
 QString pathFromNative(QByteArrayView bytes) {
-    QString out;
-    out.reserve(bytes.size());
-    const auto byte = [&](qsizetype k) { return static_cast<unsigned char>(bytes[k]); };
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const unsigned char b = byte(i);
-        int n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-        char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        if (n == 0 || i + n > bytes.size()) {
-            out.append(QChar(u'\uFFFD'));  // no byte form of ours makes this
-            ++i;
-            continue;
-        }
-        for (int k = 1; k < n; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
-        if (cp >= 0x10000) {
-            out.append(QChar(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10))));
-            out.append(QChar(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))));
-        } else {
-            out.append(QChar(static_cast<char16_t>(cp)));
-        }
-        i += n;
-    }
-    return out;
+    const std::u16string wide = jet::file::utf16FromUtf8(std::string_view(bytes.data(), std::size_t(bytes.size())));
+    return QString(reinterpret_cast<const QChar*>(wide.data()), qsizetype(wide.size()));
 }
 
 QByteArray nativePath(QStringView path) {
-    QByteArray out;
-    out.reserve(path.size());
-    for (qsizetype i = 0; i < path.size(); ++i) {
-        const char16_t c = path[i].unicode();
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < path.size() && path[i + 1].unicode() >= 0xDC00 &&
-            path[i + 1].unicode() <= 0xDFFF) {
-            appendUtf8(0x10000 + ((char32_t{c} - 0xD800) << 10) + (path[i + 1].unicode() - 0xDC00), out);
-            ++i;
-        } else {
-            appendUtf8(c, out);
-        }
-    }
-    return out;
+    const std::string text =
+        jet::file::utf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()), std::size_t(path.size())));
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 // A name that opens no file on a disk (CON, NUL, COM1, a pipe) is special;

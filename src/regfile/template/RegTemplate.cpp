@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "jet/file/File.h"
+#include "jet/file/PathText.h"
 
 #include <memory>
 
@@ -16,10 +17,10 @@ std::span<const std::uint8_t> registrationTemplateBytes() {
     return {reinterpret_cast<const std::uint8_t*>(resource::kTempRegFile), resource::kTempRegFileSize};
 }
 
-void writeRegistrationTemplate(const std::string& path) {
+void writeRegistrationTemplate(const std::filesystem::path& path) {
     namespace file = jet::file;
     const auto fail = [&](int err) {
-        throw Error("Cannot create file \"" + path + "\". " + file::Env::describe(err));
+        throw Error("Cannot create file \"" + file::pathText(path) + "\". " + file::Env::describe(err));
     };
     std::unique_ptr<file::File> out;
     if (const int rc = file::Env::system().open(path, file::OpenMode::Create, out)) fail(rc);

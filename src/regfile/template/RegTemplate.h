@@ -4,6 +4,7 @@
 // nothing by the engine at build time. New registration files are these
 // bytes written unchanged.
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 
@@ -14,6 +15,6 @@ std::span<const std::uint8_t> registrationTemplateBytes();
 // Creates the file at `path` (replacing one that is there), writes the
 // template in one piece and closes it. Raises tolvane::Error with the
 // system's reason when it cannot.
-void writeRegistrationTemplate(const std::string& path);
+void writeRegistrationTemplate(const std::filesystem::path& path);
 
 }  // namespace tolvane::regfile

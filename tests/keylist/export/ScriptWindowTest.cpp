@@ -2,6 +2,8 @@
 // dialog, and "Save as...".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -17,6 +19,7 @@
 #include "keylist/gui/SQLGenOpt.h"
 #include "keylist/gui/Script.h"
 #include "platform/Error.h"
+#include "platform/gui/WindowFrame.h"
 #include "support/ScriptedUi.h"
 #include "support/TestPaths.h"
 
@@ -103,7 +106,8 @@ TEST_F(ScriptWindow, HasTheDesignedWindowDialogAndSaveSettings) {
 
     TFSQLGenOpt& o = *FSQLGenOpt;
     EXPECT_EQ(o.windowTitle(), u"SQL Query generator"_qs);
-    EXPECT_EQ(o.size(), QSize(209, 197));
+    // 209 wide, or as much wider as a title bar needs for the whole caption.
+    EXPECT_EQ(o.size(), QSize(std::max(209, platform::clientWidthForTitle(&o)), 197));
     EXPECT_EQ(o.minimumSize(), o.maximumSize());
     EXPECT_EQ(o.CEngine->count(), 2);
     EXPECT_EQ(o.CEngine->itemText(0), u"MS SQL"_qs);
