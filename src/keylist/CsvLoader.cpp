@@ -1,7 +1,6 @@
 // KeyGrid::LoadFromCSV: reads a file in chunks into the grid through CsvReader.
 #include <QFile>
 #include <algorithm>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -13,13 +12,13 @@
 namespace tolvane::keylist {
 
 void KeyGrid::LoadFromCSV(const QString& fileName, int maxRows) {
-    // Opened by the name's own bytes (platform/NativePath.h), which QFile
-    // would re-encode; a POSIX open shares the file, so other programs may
-    // keep it open (and write it) while it loads.
+    // Opened by the system's own form of the name (platform/NativePath.h),
+    // which QFile would re-encode, and shared, so other programs may keep
+    // it open (and write it) while it loads.
     // A FIFO, a device or a folder fails at once (a FIFO would hold the
     // window up until some other process wrote to it).
     QFile file;
-    const int fd = platform::openRegularFile(fileName, O_RDONLY);
+    const int fd = platform::openRegularFileToRead(fileName);
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0 && !file.isOpen()) ::close(fd);
         throw Error("Cannot open " + fileName.toStdString());

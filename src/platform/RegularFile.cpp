@@ -61,4 +61,6 @@ int openRegularFile(QStringView path, int flags, int mode) {
     return fd;
 }
 
+int openRegularFileToRead(QStringView path) { return openRegularFile(path, O_RDONLY); }
+
 }  // namespace tolvane::platform

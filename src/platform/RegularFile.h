@@ -23,6 +23,11 @@ std::string regularFileProblem(QStringView path);
 // for any other special file; regularFileProblem words them).
 int openRegularFile(QStringView path, int flags, int mode = 0666);
 
+// openRegularFile for reading a file that other programs may keep open, and
+// write, while we read it; on Windows the file is shared for reading,
+// writing and deletion, which the C library's open does not offer.
+int openRegularFileToRead(QStringView path);
+
 // The reason text of an errno from openRegularFile.
 std::string openFailureText(int errnum);
 

@@ -57,6 +57,7 @@ NewRegFile::NewRegFile(const std::filesystem::path& path, file::Env& env)
     }
     if (const int rc = env_.open(target_, file::OpenMode::ReadWrite, old_))
         throw OldFileBusy("Cannot open file " + quoted(target_) + " for writing. " + file::Env::describe(rc));
+    replaces_ = true;
     int rc = 0;
     oldLock_ = file::takeLock(env_, *old_, file::kWriterLockByte, file::LockKind::Exclusive,
                               file::kWriterWaitMilliseconds, rc);
@@ -98,9 +99,14 @@ std::unique_ptr<jet::DatabaseWriter> NewRegFile::writeTemplate() {
 
 void NewRegFile::place(jet::DatabaseWriter& db) {
     if (placed_) return;
-    db.renameTo(target_, replaces());
+    if (replaces_ && !env_.replacesOpenFiles(target_)) letGoOfOld();
+    db.renameTo(target_, replaces_);
     placed_ = true;
     // The old file is gone from its name; its lock has done its job.
+    letGoOfOld();
+}
+
+void NewRegFile::letGoOfOld() {
     oldLock_.release();
     old_.reset();
 }

@@ -10,6 +10,14 @@
 // first commit leaves no new file behind; a crash leaves the old file and,
 // at most, a staging file that the next create of the same target takes
 // over.
+//
+// Where the system cannot rename over a file that is open (Windows without
+// POSIX semantics: FAT, network shares, Wine), the old file's handle, and
+// its lock with it, goes just before that rename. Another writer that opens
+// the old file in that moment holds it open, so the rename fails and the
+// old file keeps what that writer wrote; one that opened, committed and
+// closed it within that moment would be as one that came before this
+// create. A reader that holds the old file open makes the rename fail too.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,7 +52,7 @@ public:
 
     const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& staging() const { return staging_; }
-    bool replaces() const { return old_ != nullptr; }
+    bool replaces() const { return replaces_; }
     bool placed() const { return placed_; }
 
     // Writes the template into the staging file and opens it for writing.
@@ -54,11 +62,14 @@ public:
     void place(jet::DatabaseWriter& db);
 
 private:
+    void letGoOfOld();
+
     jet::file::Env& env_;
     std::filesystem::path target_;
     std::filesystem::path staging_;
     std::unique_ptr<jet::file::File> old_;
     jet::file::HeldLock oldLock_;  // declared after old_: released before it closes
+    bool replaces_ = false;
     bool staged_ = false;
     bool placed_ = false;
 };

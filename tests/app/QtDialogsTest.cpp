@@ -18,6 +18,7 @@
 #include <functional>
 #include <sys/stat.h>
 
+#include "FileDialogDriver.h"
 #include "platform/gui/QtFileDialog.h"
 #include "platform/gui/QtUi.h"
 #include "support/TestPaths.h"
@@ -27,31 +28,12 @@ namespace {
 
 QString str(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
-// Runs `drive` on the file dialog once it is up and listing, then lets
-// `runQtFileDialog` return; the result is what the dialog answered.
-bool runDriven(FileDialog& d, const std::function<void(QFileDialog&)>& drive) {
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
-            ADD_FAILURE() << "no file dialog is showing";
-            return;
-        }
-        drive(*dialog);
-    });
-    return runQtFileDialog(d);
-}
-
 QStringList listed(QFileDialog& dialog) {
     auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
     QStringList names;
     for (int r = 0; list && r < list->model()->rowCount(list->rootIndex()); ++r)
         names << list->model()->index(r, 0, list->rootIndex()).data().toString();
     return names;
-}
-
-void typeAndAccept(QFileDialog& dialog, const QString& name) {
-    dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-    QMetaObject::invokeMethod(&dialog, "accept");
 }
 
 TEST(QtDialogs, NameFiltersShowTheirDescriptionAndStarDotStarMatchesEveryFile) {

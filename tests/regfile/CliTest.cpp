@@ -63,7 +63,26 @@ TEST_F(RegfileCliTest, CreateRefusesAnExistingFileWithoutForce) {
     EXPECT_EQ(cli("count " + q(reg)).out, "3\n");
 }
 
-TEST_F(RegfileCliTest, CreateForceReplacesTheFileALinkNamesAndLeavesNothingBeside) {
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(RegfileCliTest, CreateForceReplacesTheFileAndLeavesNothingBeside) {
+    writeFile(reg, "precious");
+    const auto r = cli("create " + q(keys) + " " + q(reg) + " --force");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(cli("count " + q(reg)).out, "3\n");
+    // No staging file or journal stays beside it.
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"keys.csv", "reg file.mdb"}));
+}
+
+TEST_F(RegfileCliTest, CreateForceThroughALinkReplacesTheFileItNames) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a symbolic link needs a privilege on Windows that a test cannot count on";
+#endif
     const auto real = dir / "real.mdb", link = dir / "link.mdb";
     writeFile(real, "precious");
     std::filesystem::create_symlink(real, link);
@@ -71,11 +90,7 @@ TEST_F(RegfileCliTest, CreateForceReplacesTheFileALinkNamesAndLeavesNothingBesid
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(cli("count " + q(real)).out, "3\n");
-    // No staging file or journal stays beside it.
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"keys.csv", "link.mdb", "real.mdb"}));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"keys.csv", "link.mdb", "real.mdb"}));
 }
 
 TEST_F(RegfileCliTest, AddDeleteFindWithExitCodes) {

@@ -167,7 +167,7 @@ TEST_F(NewRegFileTest, OverwriteDeclinedOrIdWarningDeclinedLeavesTheOldFile) {
         ui.expectMessage(text::kCreated, text::kCreatedTitle, MsgIcon::Information);
         generate(file);
     }
-    EXPECT_EQ(mdbCount(file), 1);
+    EXPECT_EQ(hashRowCount(file), 1);
 }
 
 TEST_F(NewRegFileTest, OverwriteAcceptedButFileCannotGo) {

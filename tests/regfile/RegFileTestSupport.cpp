@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "digest/sha2.h"
+#include "jet/read/Database.h"
 #include "keylist/Import.h"
 #include "keylist/KeyGrid.h"
 #include "regfile/EntryDigestSet.h"
@@ -59,6 +60,19 @@ long long mdbCount(const std::filesystem::path& file) {
     const auto r = runCommand("mdb-count " + shellQuote(file.string()) + " Hash");
     if (r.status != 0) return -1;
     return std::stoll(r.out);
+}
+
+long long hashRowCount(const std::filesystem::path& file) {
+#ifdef _WIN32
+    try {
+        return static_cast<long long>(jet::Database::open(file.string()).table("Hash").rowCount());
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        return -1;
+    }
+#else
+    return mdbCount(file);
+#endif
 }
 
 keylist::KeyGrid loadKeys(const std::filesystem::path& file, const std::string& text) {

@@ -24,6 +24,9 @@ void setNumberedGrid(int count);
 std::vector<std::string> exportedDigests(const std::filesystem::path& file);
 // The row count of table Hash as mdb-count gives it; -1 when it fails.
 long long mdbCount(const std::filesystem::path& file);
+// mdbCount() where Linux programs run; in the Windows build, which has no
+// mdbtools, the count our own reader gives.
+long long hashRowCount(const std::filesystem::path& file);
 
 // The key list in `file` (written with `text` first), loaded as the import does.
 keylist::KeyGrid loadKeys(const std::filesystem::path& file, const std::string& text);

@@ -2,7 +2,9 @@
 // or a failed write or sync at every write and sync it makes: the old file
 // stays whole until the new one holds its first commit, then the new one
 // holds its last commit; never a mix, never an empty or damaged file, and
-// after a reported error no staging file is left behind. Files in memory.
+// after a reported error no staging file is left behind. Files in memory,
+// on a system that renames over an open file and on one that does not
+// (Windows without POSIX semantics), where the old file is let go first.
 #include "jet/check/Checker.h"
 #include "jet/testing/FaultEnv.h"
 #include "jet/testing/MemoryEnv.h"
@@ -89,17 +91,25 @@ bool replace(file::Env& env, std::filesystem::path& staging) {
     }
 }
 
+constexpr MemoryEnv::OpenTargets kBothSystems[] = {MemoryEnv::OpenTargets::Replaced, MemoryEnv::OpenTargets::Refused};
+
+std::string systemName(MemoryEnv::OpenTargets targets) {
+    return targets == MemoryEnv::OpenTargets::Replaced ? "open files replaced" : "open files not replaced";
+}
+
 }  // namespace
 
 TEST(ReplaceFaults, ACrashAtAnyWriteLeavesTheOldFileOrACommitOfTheNewOne) {
     const std::string old = oldFile();
     const auto oldRows = rowsFrom(0, 500), first = rowsFrom(1000, 300), all = rowsFrom(1000, 600);
+    for (const auto targets : kBothSystems)
     for (const auto loses : {FaultEnv::ProcessKilled, FaultEnv::PowerLost}) {
+        SCOPED_TRACE(systemName(targets));
         bool sawOld = false, sawFirst = false;
         int k = 1;
         for (;; ++k) {
             SCOPED_TRACE("crash at write " + std::to_string(k) + (loses == FaultEnv::PowerLost ? ", power cut" : ""));
-            MemoryEnv disk;
+            MemoryEnv disk(MemoryEnv::Preallocation::Supported, targets);
             disk.store(kPath, old);
             FaultEnv env(disk);
             env.arm({FaultEnv::Kind::CrashAtWrite, k});
@@ -124,10 +134,12 @@ TEST(ReplaceFaults, ACrashAtAnyWriteLeavesTheOldFileOrACommitOfTheNewOne) {
 TEST(ReplaceFaults, AFailedWriteOrSyncKeepsTheOldFileWholeOrTheNewOnesLastCommit) {
     const std::string old = oldFile();
     const auto oldRows = rowsFrom(0, 500), first = rowsFrom(1000, 300), all = rowsFrom(1000, 600);
+    for (const auto targets : kBothSystems)
     for (const auto kind : {FaultEnv::Kind::FailWrite, FaultEnv::Kind::FailSync}) {
+        SCOPED_TRACE(systemName(targets));
         for (int k = 1;; ++k) {
             SCOPED_TRACE((kind == FaultEnv::Kind::FailWrite ? "write " : "sync ") + std::to_string(k) + " fails");
-            MemoryEnv disk;
+            MemoryEnv disk(MemoryEnv::Preallocation::Supported, targets);
             disk.store(kPath, old);
             FaultEnv env(disk);
             env.arm({kind, k, ENOSPC});
@@ -160,6 +172,37 @@ TEST(ReplaceFaults, AFileHeldByAWriterIsNotTakenOverAndStaysAsItWas) {
     EXPECT_THROW(regfile::NewRegFile(kPath, disk), regfile::OldFileBusy);
     writer->close();
     EXPECT_EQ(soundRows(disk).size(), 510u);
+}
+
+// A reader of ours holding the old file open (a window showing it, say): a
+// system that renames over open files replaces it under the reader, who goes
+// on reading the old one; another refuses, and the create fails leaving the
+// old file exactly as it was and nothing beside it.
+TEST(ReplaceFaults, AnOldFileHeldOpenIsReplacedWhereTheSystemAllowsItAndKeptWhereNot) {
+    const std::string old = oldFile();
+    for (const auto targets : kBothSystems) {
+        SCOPED_TRACE(systemName(targets));
+        const bool refused = targets == MemoryEnv::OpenTargets::Refused;
+        MemoryEnv disk(MemoryEnv::Preallocation::Supported, targets);
+        disk.store(kPath, old);
+        std::filesystem::path staging;
+        {
+            std::unique_ptr<file::File> reader;
+            ASSERT_EQ(disk.open(kPath, file::OpenMode::Read, reader), 0);
+            EXPECT_EQ(replace(disk, staging), refused);
+            EXPECT_EQ(disk.contents(kPath) == old, refused);
+            std::string held(old.size() + 1, '\0');
+            std::size_t got = 0;
+            ASSERT_EQ(reader->read(0, held.data(), held.size(), got), 0);
+            EXPECT_EQ(held.substr(0, got), old);
+            EXPECT_FALSE(disk.exists(staging));
+            EXPECT_FALSE(disk.exists(file::journalPathFor(kPath)));
+        }
+        // Once nobody holds it, it is replaced on either system.
+        ASSERT_FALSE(replace(disk, staging));
+        EXPECT_EQ(soundRows(disk), rowsFrom(1000, 600));
+        EXPECT_FALSE(disk.exists(staging));
+    }
 }
 
 }  // namespace tolvane::test

@@ -92,6 +92,16 @@ public:
     // there when `replace` is true, otherwise failing with EEXIST. Both
     // names lie in one folder; syncDirectoryOf() makes it durable.
     virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) = 0;
+    // Whether rename() replaces a file at `to` that is still open (by us or
+    // by another program that shares it for deletion), as POSIX systems do.
+    // Windows does so only where the file system renames with POSIX
+    // semantics (NTFS on Windows 10 and later); elsewhere (FAT, network
+    // shares, Wine) such a rename fails with EACCES until the last handle
+    // of the old file is closed.
+    virtual bool replacesOpenFiles(const std::filesystem::path& to) {
+        (void)to;
+        return true;
+    }
     // Makes the creation and removal of names in the folder holding `path`
     // durable (nothing to do on Windows).
     virtual int syncDirectoryOf(const std::filesystem::path& path) = 0;

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -264,12 +266,29 @@ public:
         return ::DeleteFileW(from.c_str()) ? 0 : lastError();
     }
 
+    // Where the file system has POSIX semantics, a file that is open (shared
+    // for deletion, as ours are) is replaced as on POSIX, and the handles
+    // on it go on reading and writing the file that lost its name.
+    // Elsewhere MoveFileExW refuses while the old file is open.
     int rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) override {
+        if (from.parent_path() == to.parent_path()) {
+            if (const int rc = renameWithPosixSemantics(from, to.filename(), replace); rc != kNoPosixSemantics)
+                return rc;
+        }
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
         if (::MoveFileExW(from.wstring().c_str(), to.wstring().c_str(), flags)) return 0;
         const DWORD code = ::GetLastError();
         if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) return own(EEXIST);
         return fromWindows(code);
+    }
+
+    bool replacesOpenFiles(const std::filesystem::path& to) override {
+        const HANDLE h = openHandle(to.parent_path().empty() ? std::filesystem::path(L".") : to.parent_path(), 0,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool posix = hasPosixSemantics(h);
+        ::CloseHandle(h);
+        return posix;
     }
 
     // MoveFileExW's MOVEFILE_WRITE_THROUGH makes a removal durable; NTFS
@@ -288,6 +307,51 @@ public:
     void sleep(int milliseconds) override { ::Sleep(static_cast<DWORD>(milliseconds)); }
 
 private:
+    static constexpr int kNoPosixSemantics = -1;
+
+    // FILE_SUPPORTS_POSIX_UNLINK_RENAME: the volume renames and removes
+    // files that are open, leaving the open handles on the file itself.
+    static bool hasPosixSemantics(HANDLE h) {
+        constexpr DWORD kPosixUnlinkRename = 0x400;
+        DWORD flags = 0;
+        return ::GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+               (flags & kPosixUnlinkRename) != 0;
+    }
+
+    // Renames `from` to `name` in its own folder through a handle, with
+    // POSIX semantics; kNoPosixSemantics where the volume or the system
+    // (before Windows 10 1607) has none.
+    int renameWithPosixSemantics(const std::filesystem::path& from, const std::filesystem::path& name, bool replace) {
+        const HANDLE h = openHandle(from, DELETE | SYNCHRONIZE, OPEN_EXISTING);
+        if (h == INVALID_HANDLE_VALUE) return kNoPosixSemantics;  // MoveFileExW says why
+        int rc = kNoPosixSemantics;
+        if (hasPosixSemantics(h)) {
+            // FILE_RENAME_INFO with the name after it; the information
+            // class and flags of Windows 10 1607 (FileRenameInfoEx).
+            constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+            constexpr DWORD kReplaceIfExists = 0x1, kPosixSemantics = 0x2;
+            const std::wstring wide = name.wstring();
+            const std::size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + (wide.size() + 1) * sizeof(wchar_t);
+            std::vector<unsigned char> buffer(bytes);
+            auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+            const DWORD flags = kPosixSemantics | (replace ? kReplaceIfExists : 0);
+            std::memcpy(buffer.data(), &flags, sizeof flags);  // the union of ReplaceIfExists and Flags
+            info->RootDirectory = nullptr;
+            info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+            std::memcpy(info->FileName, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+            if (::SetFileInformationByHandle(h, kFileRenameInfoEx, info, static_cast<DWORD>(bytes))) {
+                rc = 0;
+            } else {
+                const DWORD code = ::GetLastError();
+                if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) rc = own(EEXIST);
+                else if (code != ERROR_INVALID_PARAMETER && code != ERROR_NOT_SUPPORTED && code != ERROR_INVALID_FUNCTION)
+                    rc = fromWindows(code);
+            }
+        }
+        ::CloseHandle(h);
+        return rc;
+    }
+
     std::atomic<unsigned> removals_{0};
 };
 

@@ -184,7 +184,7 @@ int FaultEnv::rename(const std::filesystem::path& from, const std::filesystem::p
     // A file replaced is kept as a removed one (a power cut brings it back).
     std::vector<std::uint8_t> replaced;
     const bool replacing = replace && base_.exists(to);
-    if (replacing) {
+    if (replacing) {  // closed again before the rename, which an open file can stand in the way of
         std::unique_ptr<File> f;
         std::uint64_t size = 0;
         std::size_t got = 0;

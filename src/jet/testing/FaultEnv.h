@@ -63,6 +63,7 @@ public:
     bool exists(const std::filesystem::path& path) override { return base_.exists(path); }
     int remove(const std::filesystem::path& path) override;
     int rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) override;
+    bool replacesOpenFiles(const std::filesystem::path& to) override { return base_.replacesOpenFiles(to); }
     int syncDirectoryOf(const std::filesystem::path& path) override;
     int id(const std::filesystem::path& path, FileId& out) override { return base_.id(path, out); }
     void sleep(int milliseconds) override { base_.sleep(milliseconds); }

@@ -17,6 +17,7 @@ struct MemoryEnv::Node {
     std::vector<std::uint8_t> bytes;
     std::vector<Lock> locks;
     std::uint64_t id = 0;
+    int openFiles = 0;
 };
 
 namespace {
@@ -32,9 +33,13 @@ std::filesystem::path key(const std::filesystem::path& path) { return path.lexic
 class MemoryEnv::MemoryFile final : public File {
 public:
     MemoryFile(std::shared_ptr<Node> node, bool writable, bool preallocates)
-        : node_(std::move(node)), writable_(writable), preallocates_(preallocates) {}
+        : node_(std::move(node)), writable_(writable), preallocates_(preallocates) {
+        std::lock_guard lock(node_->mutex);
+        ++node_->openFiles;
+    }
     ~MemoryFile() override {
         std::lock_guard lock(node_->mutex);
+        --node_->openFiles;
         std::erase_if(node_->locks, [&](const Node::Lock& l) { return l.holder == this; });
     }
 
@@ -125,7 +130,8 @@ private:
     bool preallocates_;
 };
 
-MemoryEnv::MemoryEnv(Preallocation preallocation) : preallocates_(preallocation == Preallocation::Supported) {}
+MemoryEnv::MemoryEnv(Preallocation preallocation, OpenTargets openTargets)
+    : preallocates_(preallocation == Preallocation::Supported), replacesOpenFiles_(openTargets == OpenTargets::Replaced) {}
 MemoryEnv::~MemoryEnv() = default;
 
 std::shared_ptr<MemoryEnv::Node> MemoryEnv::find(const std::filesystem::path& path) {
@@ -193,7 +199,12 @@ int MemoryEnv::rename(const std::filesystem::path& from, const std::filesystem::
     const auto node = find(from);
     if (!node) return ENOENT;
     if (isFolder(to)) return EISDIR;
-    if (!replace && find(to)) return EEXIST;
+    const auto old = find(to);
+    if (!replace && old) return EEXIST;
+    if (old && old != node && !replacesOpenFiles_) {
+        std::lock_guard nodeLock(old->mutex);
+        if (old->openFiles > 0) return EACCES;
+    }
     names_.erase(key(from));
     names_[key(to)] = node;
     return 0;

@@ -17,6 +17,8 @@
 // below it opens as a folder (EISDIR). Syncs do nothing: a crash is
 // FaultEnv's to simulate. A MemoryEnv made with Preallocation::Refused
 // answers allocate() with EOPNOTSUPP, as file systems without it do (and
+// Wine); one made with OpenTargets::Refused refuses to rename over a file
+// that is open (EACCES), as Windows does without POSIX semantics (and
 // Wine). Thread-safe.
 #include "jet/file/File.h"
 
@@ -30,7 +32,9 @@ namespace tolvane::jet::file {
 class MemoryEnv final : public Env {
 public:
     enum class Preallocation { Supported, Refused };
-    explicit MemoryEnv(Preallocation preallocation = Preallocation::Supported);
+    enum class OpenTargets { Replaced, Refused };
+    explicit MemoryEnv(Preallocation preallocation = Preallocation::Supported,
+                       OpenTargets openTargets = OpenTargets::Replaced);
     ~MemoryEnv() override;
 
     // The whole file at `path` ("" when there is none), and a file of
@@ -42,6 +46,7 @@ public:
     bool exists(const std::filesystem::path& path) override;
     int remove(const std::filesystem::path& path) override;
     int rename(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) override;
+    bool replacesOpenFiles(const std::filesystem::path&) override { return replacesOpenFiles_; }
     int syncDirectoryOf(const std::filesystem::path&) override { return 0; }
     int id(const std::filesystem::path& path, FileId& out) override;
     void sleep(int) override {}
@@ -56,6 +61,7 @@ private:
     std::map<std::filesystem::path, std::shared_ptr<Node>> names_;  // open files share their node
     std::uint64_t nextId_ = 1;
     bool preallocates_;
+    bool replacesOpenFiles_;
 };
 
 }  // namespace tolvane::jet::file

@@ -14,6 +14,7 @@
 #include "platform/OdbcFileDatabase.h"
 #include "platform/OdbcSession.h"
 #include "platform/Ui.h"
+#include "platform/gui/QtFileDialog.h"
 
 namespace tolvane::platform {
 namespace {
@@ -107,7 +108,7 @@ void ConnectionDialog::browseForFile() {
     dialog.fileName = database->text();
     dialog.fileMustExist = true;
     dialog.pathMustExist = true;
-    if (ui().runFileDialog(dialog)) database->setText(QFileInfo(dialog.fileName).absoluteFilePath());
+    if (ui().runFileDialog(dialog)) database->setText(shownPath(QFileInfo(dialog.fileName).absoluteFilePath()));
 }
 
 void ConnectionDialog::fillSources(const ConnectionFields& initial) {

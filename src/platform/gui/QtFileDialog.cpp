@@ -116,6 +116,8 @@ void keepQtSettingsInMemory() {
             QSettings::setPath(format, scope, nowhere);
 }
 
+QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); }
+
 bool runQtFileDialog(FileDialog& d) {
     const bool save = d.mode == FileDialog::Mode::Save;
     QFileDialog dlg(ownerWindow(), d.title);
@@ -153,11 +155,11 @@ bool runQtFileDialog(FileDialog& d) {
             path += QLatin1Char('.') + ext;
         const QFileInfo fi(path);
         if (d.pathMustExist && !fi.absoluteDir().exists()) {
-            QMessageBox::warning(&dlg, dlg.windowTitle(), QStringLiteral("The folder does not exist:\n%1").arg(fi.absolutePath()));
+            QMessageBox::warning(&dlg, dlg.windowTitle(), QStringLiteral("The folder does not exist:\n%1").arg(shownPath(fi.absolutePath())));
             continue;
         }
         if (d.fileMustExist && !fi.exists()) {
-            QMessageBox::warning(&dlg, dlg.windowTitle(), QStringLiteral("File not found:\n%1").arg(path));
+            QMessageBox::warning(&dlg, dlg.windowTitle(), QStringLiteral("File not found:\n%1").arg(shownPath(path)));
             continue;
         }
         if (save && d.overwritePrompt && fi.exists() &&
@@ -170,7 +172,7 @@ bool runQtFileDialog(FileDialog& d) {
                                   QStringLiteral("%1 does not exist.\nDo you want to create it?").arg(fi.fileName()),
                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) != QMessageBox::Yes)
             continue;
-        d.fileName = path;
+        d.fileName = shownPath(path);
         const int chosen = static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter()));
         if (chosen >= 0) d.filterIndex = chosen + 1;
         return true;

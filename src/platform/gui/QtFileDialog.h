@@ -24,7 +24,13 @@ QStringList qtNameFilters(const QString& vclFilter);
 // before the first dialog; QtUi does so when it is created.
 void keepQtSettingsInMemory();
 
-// Runs `dialog` modally over the active window; true when a file was chosen.
+// A path as the user sees it: in the system's own form (backslashes on
+// Windows). The file dialogs give their choice this way, so the fields they
+// fill and the messages that quote them show it so too; Qt takes either.
+QString shownPath(const QString& path);
+
+// Runs `dialog` modally over the active window; true when a file was chosen
+// (its path as shownPath() gives it).
 bool runQtFileDialog(FileDialog& dialog);
 
 }  // namespace tolvane::platform

@@ -9,6 +9,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <windows.h>
 
 #include "platform/NativePath.h"
 #include "platform/windows/WidePath.h"
@@ -53,6 +54,27 @@ int openRegularFile(QStringView path, int flags, int mode) {
         errno = error;
         return -1;
     }
+    return fd;
+}
+
+// By the wide call, to share deletion too: _wopen cannot. A folder fails
+// the open itself; a device or a pipe is refused once it is open.
+int openRegularFileToRead(QStringView path) {
+    const std::wstring wide = widePath(path);
+    const HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        errno = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        return -1;
+    }
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+    if (fd < 0) ::CloseHandle(h);
     return fd;
 }
 
