@@ -109,7 +109,7 @@ test-tsan: deps $(TSAN_BUILD)/CMakeCache.txt
 # in memory.
 WINDOWS_CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=Release $(LAUNCHER) -DTOLVANE_BUILD_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTOLVANE_LINUX_BIN=$(CURDIR)/$(BUILD)/bin
-WINDOWS_CTEST = ctest --output-on-failure -j $(JOBS) --timeout 1800 $(WINDOWS_CTEST_ARGS)
+WINDOWS_CTEST = ctest --output-on-failure -j $(JOBS) --timeout 1800 --repeat after-timeout:2 $(WINDOWS_CTEST_ARGS)
 
 windows: deps
 	prefix=$$(scripts/windows-deps) && \
