@@ -1,5 +1,7 @@
 #include "platform/gui/QtFileDialog.h"
 
+#include "platform/gui/DialogStateForTheRun.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -120,6 +122,7 @@ QString shownPath(const QString& path) { return QDir::toNativeSeparators(path); 
 
 bool runQtFileDialog(FileDialog& d) {
     const bool save = d.mode == FileDialog::Mode::Save;
+    const DialogStateForTheRun forTheRun;  // outlives the dialog, which saves its state as it goes
     QFileDialog dlg(ownerWindow(), d.title);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setOption(QFileDialog::HideNameFilterDetails, true);
