@@ -201,18 +201,20 @@ OdbcStatement OdbcSession::newStatement() {
     return statement;
 }
 
-void OdbcSession::bindText(void* statement, int marker, QByteArray& buffer, long long& length) const {
+void OdbcSession::bindText(void* statement, int marker, const char* bytes, qsizetype size, long long& length) const {
     // The length of the characters themselves: no terminator counted.
-    length = buffer.size();
-    const qsizetype characters = ansiDriver_ ? buffer.size() : buffer.size() / qsizetype(sizeof(SQLWCHAR));
+    length = size;
+    const qsizetype characters = ansiDriver_ ? size : size / qsizetype(sizeof(SQLWCHAR));
     const SQLULEN columnSize = static_cast<SQLULEN>(std::max<qsizetype>(characters, 1));
     auto* lengthPtr = reinterpret_cast<SQLLEN*>(&length);
     static_assert(sizeof(SQLLEN) == sizeof(long long));
+    // An input parameter is only read.
+    auto* data = const_cast<char*>(bytes);
     const SQLRETURN r = ansiDriver_
         ? SQLBindParameter(statement, static_cast<SQLUSMALLINT>(marker), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                           columnSize, 0, buffer.data(), length, lengthPtr)
+                           columnSize, 0, data, length, lengthPtr)
         : SQLBindParameter(statement, static_cast<SQLUSMALLINT>(marker), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                           columnSize, 0, buffer.data(), length, lengthPtr);
+                           columnSize, 0, data, length, lengthPtr);
     if (!odbcSucceeded(r)) fail(SQL_HANDLE_STMT, statement, "The database driver refused a parameter.");
 }
 
@@ -227,17 +229,33 @@ QByteArray driverText(const QString& value, bool ansi) {
 
 }  // namespace
 
-OdbcStatement OdbcSession::run(const QString& sql, const QStringList& values, Warnings warnings) {
+OdbcStatement OdbcSession::prepare(const QString& sql) {
     OdbcStatement statement = newStatement();
     const WideText text(sql);
     if (!odbcSucceeded(SQLPrepareW(statement.handle_, text.data(), text.length())))
         fail(SQL_HANDLE_STMT, statement.handle_, "The database driver could not prepare a statement.");
-    // The buffers must stay in place until SQLExecute has read them.
-    std::vector<QByteArray> buffers;
-    buffers.reserve(static_cast<std::size_t>(values.size()));
-    for (const QString& v : values) buffers.push_back(driverText(v, ansiDriver_));
-    std::vector<long long> lengths(buffers.size());
-    for (std::size_t i = 0; i < buffers.size(); ++i) bindText(statement.handle_, int(i + 1), buffers[i], lengths[i]);
+    return statement;
+}
+
+void OdbcSession::execute(OdbcStatement& statement, const QStringList& values, Warnings warnings) {
+    SQLFreeStmt(statement.handle_, SQL_CLOSE);  // a result set of an earlier run
+    // What is bound must stay in place until SQLExecute has read it: the
+    // values themselves for a Unicode driver (a batch of rows is one long
+    // text, not copied again), their conversions for an ANSI one.
+    std::vector<QByteArray> converted;
+    if (ansiDriver_) {
+        converted.reserve(static_cast<std::size_t>(values.size()));
+        for (const QString& v : values) converted.push_back(driverText(v, true));
+    }
+    std::vector<long long> lengths(static_cast<std::size_t>(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (ansiDriver_)
+            bindText(statement.handle_, int(i + 1), converted[k].constData(), converted[k].size(), lengths[k]);
+        else
+            bindText(statement.handle_, int(i + 1), reinterpret_cast<const char*>(values[i].constData()),
+                     values[i].size() * qsizetype(sizeof(char16_t)), lengths[k]);
+    }
     const long long started = nowMs();
     const SQLRETURN r = SQLExecute(statement.handle_);
     // SQL_NO_DATA: a searched DELETE that matched nothing.
@@ -246,6 +264,11 @@ OdbcStatement OdbcSession::run(const QString& sql, const QStringList& values, Wa
     if (r == SQL_SUCCESS_WITH_INFO && warnings == Warnings::Fail)
         fail(SQL_HANDLE_STMT, statement.handle_, "The database changed the value it was given.");
     SQLFreeStmt(statement.handle_, SQL_RESET_PARAMS);
+}
+
+OdbcStatement OdbcSession::run(const QString& sql, const QStringList& values, Warnings warnings) {
+    OdbcStatement statement = prepare(sql);
+    execute(statement, values, warnings);
     return statement;
 }
 

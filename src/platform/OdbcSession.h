@@ -88,6 +88,11 @@ public:
     // failed: the caller rolls back what it did.
     enum class Warnings { Allowed, Fail };
     OdbcStatement run(const QString& sql, const QStringList& values, Warnings warnings = Warnings::Allowed);
+    // The same in two steps, for a statement run many times: prepared once,
+    // then executed with each set of values (an earlier run's result set is
+    // closed first).
+    OdbcStatement prepare(const QString& sql);
+    void execute(OdbcStatement& statement, const QStringList& values, Warnings warnings = Warnings::Allowed);
 
     // Runs `sql`, which has one '?' per row, once for every value of
     // `values` as one parameter array (SQL_ATTR_PARAMSET_SIZE). Every row
@@ -117,7 +122,7 @@ private:
     unsigned int infoNumber(unsigned short infoType, const char* what) const;
     OdbcStatement newStatement();
 
-    void bindText(void* statement, int marker, QByteArray& buffer, long long& length) const;
+    void bindText(void* statement, int marker, const char* bytes, qsizetype size, long long& length) const;
     [[noreturn]] void failAfter(short handleType, void* handle, const char* fallback, long long startedMs) const;
 
     QString connectionString_;

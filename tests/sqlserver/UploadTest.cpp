@@ -89,6 +89,36 @@ TEST_F(PostgresTest, UploadStoresTheScriptValueOfEveryRowHashedAndPlain) {
     }
 }
 
+// A batch goes to PostgreSQL as one text of its values joined by a character
+// none of them holds; the ID string here puts the usual ones in every value,
+// up to all of them (then the values go as an array literal), and a lone
+// empty value would split into no row at all.
+TEST_F(PostgresTest, PlainValuesHoldingAnySeparatorAreStoredExactly) {
+    TempDir dir;
+    const KeyGrid odd = gridOf(dir, kOddKeys);
+    KeyGrid empty;
+    empty.SetRowCount(2);
+    const struct {
+        const KeyGrid* grid;
+        QString idString;
+    } cases[] = {
+        {&odd, QStringLiteral(",")},
+        {&odd, QStringLiteral(",\n\t|")},
+        {&odd, QStringLiteral(",\n\t|\x1f\x1e~{\"\\}")},
+        {&empty, QString()},
+    };
+    for (const auto& c : cases) {
+        db.exec(QStringLiteral("DELETE FROM \"%1\"").arg(table));
+        UploadSettings up{settings};
+        up.table.hashed = false;
+        up.table.idString = c.idString;
+        RecordingFront front;
+        const UploadResult r = uploadKeys(*c.grid, up, front);
+        EXPECT_EQ(r.outcome, UploadOutcome::Done) << r.error.toStdString();
+        EXPECT_EQ(stored(), scriptValues(*c.grid, up.table)) << c.idString.toStdString();
+    }
+}
+
 TEST_F(PostgresTest, SkipExistingAddsOnlyValuesNotThereYetAndEachOnce) {
     TempDir dir;
     const KeyGrid grid = gridOf(dir, kOddKeys);
