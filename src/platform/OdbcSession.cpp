@@ -13,6 +13,7 @@
 #include "platform/OdbcDataSource.h"
 #include "platform/OdbcEnvironment.h"
 #include "platform/OdbcFileDatabase.h"
+#include "platform/OdbcSilenceWatchdog.h"
 
 namespace tolvane::platform {
 namespace {
@@ -89,10 +90,12 @@ OdbcSession::OdbcSession(const QString& connectionString) : connectionString_(co
         const WideText in(withDriverTimeouts(connectionString));
         SQLSMALLINT outLength = 0;
         const long long started = nowMs();
+        const SocketSnapshot before;
         const SQLRETURN r =
             SQLDriverConnectW(dbc_, nullptr, in.data(), in.shortLength(), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
         if (!odbcSucceeded(r)) failAfter(SQL_HANDLE_DBC, dbc_, "The connection could not be opened.", started);
         connected_ = true;
+        watchdog_ = std::make_unique<OdbcSilenceWatchdog>(SocketSnapshot::opened(before), kOdbcSilenceLimitSeconds);
         ansiDriver_ = isAnsiDriverName(infoText(SQL_DRIVER_NAME, "library name"));
     } catch (...) {
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
@@ -101,6 +104,7 @@ OdbcSession::OdbcSession(const QString& connectionString) : connectionString_(co
 }
 
 OdbcSession::~OdbcSession() {
+    watchdog_.reset();
     if (connected_) SQLDisconnect(dbc_);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
 }
@@ -151,11 +155,15 @@ void OdbcSession::setAutoCommit(bool on) {
 
 void OdbcSession::commit() {
     const long long started = nowMs();
+    const auto watch = watchdog_->watch();
     if (!odbcSucceeded(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT)))
         failAfter(SQL_HANDLE_DBC, dbc_, "The database could not commit.", started);
 }
 
-void OdbcSession::rollback() noexcept { SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK); }
+void OdbcSession::rollback() noexcept {
+    const auto watch = watchdog_->watch();
+    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+}
 
 QString OdbcSession::infoText(unsigned short infoType, const char* what) const {
     std::array<SQLWCHAR, 256> buffer{};
@@ -257,6 +265,7 @@ void OdbcSession::execute(OdbcStatement& statement, const QStringList& values, W
                      values[i].size() * qsizetype(sizeof(char16_t)), lengths[k]);
     }
     const long long started = nowMs();
+    const auto watch = watchdog_->watch();
     const SQLRETURN r = SQLExecute(statement.handle_);
     // SQL_NO_DATA: a searched DELETE that matched nothing.
     if (!odbcSucceeded(r) && r != SQL_NO_DATA)
@@ -313,6 +322,7 @@ long long OdbcSession::runArray(const QString& sql, const std::vector<QString>& 
                            buffer.data(), slot, lengths.data());
     if (!odbcSucceeded(b)) fail(SQL_HANDLE_STMT, statement.handle_, "The database driver refused a parameter.");
     const long long started = nowMs();
+    const auto watch = watchdog_->watch();
     const SQLRETURN r = SQLExecute(statement.handle_);
     if (!odbcSucceeded(r)) failAfter(SQL_HANDLE_STMT, statement.handle_, "The database refused the rows.", started);
     if (r == SQL_SUCCESS_WITH_INFO) fail(SQL_HANDLE_STMT, statement.handle_, "The database changed a value it was given.");
@@ -334,6 +344,7 @@ long long OdbcSession::runArray(const QString& sql, const std::vector<QString>& 
 OdbcStatement OdbcSession::tables(const QString& catalog, const QString& schema, const QString& table) {
     OdbcStatement statement = newStatement();
     const WideText c(catalog), s(schema), t(table);
+    const auto watch = watchdog_->watch();
     const SQLRETURN r = SQLTablesW(statement.handle_, catalogArgument(c), catalogLength(c), catalogArgument(s),
                                    catalogLength(s), catalogArgument(t), catalogLength(t), nullptr, 0);
     if (!odbcSucceeded(r)) fail(SQL_HANDLE_STMT, statement.handle_, "The database driver could not list its tables.");
@@ -344,6 +355,7 @@ OdbcStatement OdbcSession::columns(const QString& catalog, const QString& schema
                                    const QString& column) {
     OdbcStatement statement = newStatement();
     const WideText c(catalog), s(schema), t(table), f(column);
+    const auto watch = watchdog_->watch();
     const SQLRETURN r =
         SQLColumnsW(statement.handle_, catalogArgument(c), catalogLength(c), catalogArgument(s), catalogLength(s),
                     catalogArgument(t), catalogLength(t), catalogArgument(f), catalogLength(f));
@@ -360,6 +372,7 @@ OdbcStatement::~OdbcStatement() {
 }
 
 bool OdbcStatement::fetch() {
+    const auto watch = session_->watchdog_->watch();
     const SQLRETURN r = SQLFetch(handle_);
     if (r == SQL_NO_DATA) return false;
     if (!odbcSucceeded(r)) session_->fail(SQL_HANDLE_STMT, handle_, "The database driver could not read a row.");
