@@ -205,9 +205,15 @@ long long OdbcKeyTable::insertPostgresRows(const std::vector<QString>& values) {
         session_->execute(*pgInsertArray_, {postgresTextArray(values)}, OdbcSession::Warnings::Fail);
         return pgInsertArray_->rowsAffected();
     }
-    if (!pgInsertSplit_)
-        pgInsertSplit_.emplace(session_->prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT unnest(string_to_array(?, ?))")
-                                                     .arg(statements_.table, statements_.field)));
+    if (!pgInsertSplit_) {
+        // string_to_table (from version 14 on) yields the rows without
+        // building the array that unnest would take them from.
+        OdbcStatement version = session_->run(QStringLiteral("SELECT current_setting('server_version_num')"), {});
+        const bool splitsToRows = version.fetch() && version.text(1).toInt() >= 140000;
+        const QString sql = splitsToRows ? QStringLiteral("INSERT INTO %1 (%2) SELECT string_to_table(?, ?)")
+                                         : QStringLiteral("INSERT INTO %1 (%2) SELECT unnest(string_to_array(?, ?))");
+        pgInsertSplit_.emplace(session_->prepare(sql.arg(statements_.table, statements_.field)));
+    }
     // One buffer for every batch: a fresh one each time would be fresh
     // memory, whose first touch costs more than the copying does.
     QString& joined = pgBatch_;

@@ -91,8 +91,16 @@ OdbcSession::OdbcSession(const QString& connectionString) : connectionString_(co
         SQLSMALLINT outLength = 0;
         const long long started = nowMs();
         const SocketSnapshot before;
-        const SQLRETURN r =
-            SQLDriverConnectW(dbc_, nullptr, in.data(), in.shortLength(), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
+        SQLRETURN r = SQL_ERROR;
+        {
+            // A driver may time each attempt and then try again (FreeTDS
+            // tries one protocol version after another), so that a server
+            // that accepts and stays silent holds the login for minutes.
+            OdbcSilenceWatchdog login(before, kOdbcLoginTimeoutSeconds + 10, 10);
+            const auto watch = login.watch();
+            r = SQLDriverConnectW(dbc_, nullptr, in.data(), in.shortLength(), nullptr, 0, &outLength,
+                                  SQL_DRIVER_NOPROMPT);
+        }
         if (!odbcSucceeded(r)) failAfter(SQL_HANDLE_DBC, dbc_, "The connection could not be opened.", started);
         connected_ = true;
         watchdog_ = std::make_unique<OdbcSilenceWatchdog>(SocketSnapshot::opened(before), kOdbcSilenceLimitSeconds);

@@ -65,11 +65,19 @@ bool OdbcSilenceWatchdog::silentFor(int, std::chrono::milliseconds) const { retu
 #endif
 
 OdbcSilenceWatchdog::OdbcSilenceWatchdog(std::vector<int> sockets, int limitSeconds)
-    : sockets_(std::move(sockets)), limit_(limitSeconds) {
+    : limit_(limitSeconds), silence_(limitSeconds) {
+    setSockets(std::move(sockets));
+}
+
+OdbcSilenceWatchdog::OdbcSilenceWatchdog(const SocketSnapshot& before, int limitSeconds, int silenceSeconds)
+    : discover_(&before), limit_(limitSeconds), silence_(silenceSeconds) {}
+
+void OdbcSilenceWatchdog::setSockets(std::vector<int> sockets) {
+    sockets_ = std::move(sockets);
+    inodes_.clear();
 #ifdef __linux__
     // Each descriptor with its socket, so that one the driver closed and the
     // system gave to something else is never touched.
-    inodes_.reserve(sockets_.size());
     for (int s : sockets_) inodes_.push_back(socketInode(s));
 #endif
 }
@@ -123,8 +131,9 @@ void OdbcSilenceWatchdog::run() {
             continue;
         }
         changed_.wait_for(lock, std::chrono::seconds(1));
-        if (stopping_ || !watching_ || std::chrono::steady_clock::now() - since_ < limit_) continue;
-        const bool silent = std::all_of(sockets_.begin(), sockets_.end(), [this](int s) { return silentFor(s, limit_); });
+        if (discover_) setSockets(SocketSnapshot::opened(*discover_));
+        if (stopping_ || !watching_ || sockets_.empty() || std::chrono::steady_clock::now() - since_ < limit_) continue;
+        const bool silent = std::all_of(sockets_.begin(), sockets_.end(), [this](int s) { return silentFor(s, silence_); });
         if (!silent) continue;
 #ifdef __linux__
         for (std::size_t i = 0; i < sockets_.size(); ++i)

@@ -34,6 +34,12 @@ private:
 class OdbcSilenceWatchdog {
 public:
     OdbcSilenceWatchdog(std::vector<int> sockets, int limitSeconds);
+    // For a login: the sockets are those opened since `before`, looked for
+    // again as the watched call goes on (the driver opens them during it,
+    // and may try again on a new one: FreeTDS tries each protocol version),
+    // and shut once the call has lasted `limitSeconds` and they have been
+    // silent for `silenceSeconds`.
+    OdbcSilenceWatchdog(const SocketSnapshot& before, int limitSeconds, int silenceSeconds);
     ~OdbcSilenceWatchdog();
     OdbcSilenceWatchdog(const OdbcSilenceWatchdog&) = delete;
     OdbcSilenceWatchdog& operator=(const OdbcSilenceWatchdog&) = delete;
@@ -49,18 +55,21 @@ public:
     private:
         OdbcSilenceWatchdog* dog_;
     };
-    Watch watch() { return Watch(sockets_.empty() ? nullptr : this); }
+    Watch watch() { return Watch(sockets_.empty() && !discover_ ? nullptr : this); }
 
     // True once the sockets were shut: the connection is gone.
     bool fired() const;
 
 private:
     void run();
+    void setSockets(std::vector<int> sockets);
     bool silentFor(int socket, std::chrono::milliseconds limit) const;
 
+    const SocketSnapshot* discover_ = nullptr;
     std::vector<int> sockets_;
     std::vector<unsigned long> inodes_;  // of sockets_, as opened
     std::chrono::seconds limit_;
+    std::chrono::seconds silence_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool watching_ = false;
