@@ -91,11 +91,6 @@ OdbcSilenceWatchdog::~OdbcSilenceWatchdog() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool OdbcSilenceWatchdog::fired() const {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    return fired_;
-}
-
 OdbcSilenceWatchdog::Watch::Watch(OdbcSilenceWatchdog* dog) : dog_(dog) {
     if (!dog_) return;
     {

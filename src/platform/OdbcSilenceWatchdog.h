@@ -57,9 +57,6 @@ public:
     };
     Watch watch() { return Watch(sockets_.empty() && !discover_ ? nullptr : this); }
 
-    // True once the sockets were shut: the connection is gone.
-    bool fired() const;
-
 private:
     void run();
     void setSockets(std::vector<int> sockets);
