@@ -178,15 +178,63 @@ QString postgresTextArray(const std::vector<QString>& values) {
     return out;
 }
 
+// A character that occurs in none of `values`, to join them with; a null
+// character when each candidate occurs somewhere, or when the joined text
+// would be empty (which splits into no element at all).
+QChar unusedSeparator(const std::vector<QString>& values) {
+    if (values.size() == 1 && values.front().isEmpty()) return {};
+    for (const QChar c : {u',', u'\n', u'\t', u'|', u'\x1f', u'\x1e', u'~'}) {
+        if (std::none_of(values.begin(), values.end(), [c](const QString& v) { return v.contains(c); })) return c;
+    }
+    return {};
+}
+
 }  // namespace
+
+long long OdbcKeyTable::insertPostgresRows(const std::vector<QString>& values) {
+    // One statement for the whole batch, prepared once for all of them: the
+    // driver would send an array of parameters as one statement a row. The
+    // values go joined by a character none of them holds, which the server
+    // splits faster than it reads an array literal; the literal, every
+    // element quoted, takes any value.
+    const QChar separator = unusedSeparator(values);
+    if (separator.isNull()) {
+        if (!pgInsertArray_)
+            pgInsertArray_.emplace(session_->prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT unnest(CAST(? AS text[]))")
+                                                         .arg(statements_.table, statements_.field)));
+        session_->execute(*pgInsertArray_, {postgresTextArray(values)}, OdbcSession::Warnings::Fail);
+        return pgInsertArray_->rowsAffected();
+    }
+    if (!pgInsertSplit_) {
+        // string_to_table (from version 14 on) yields the rows without
+        // building the array that unnest would take them from.
+        OdbcStatement version = session_->run(QStringLiteral("SELECT current_setting('server_version_num')"), {});
+        const bool splitsToRows = version.fetch() && version.text(1).toInt() >= 140000;
+        const QString sql = splitsToRows ? QStringLiteral("INSERT INTO %1 (%2) SELECT string_to_table(?, ?)")
+                                         : QStringLiteral("INSERT INTO %1 (%2) SELECT unnest(string_to_array(?, ?))");
+        pgInsertSplit_.emplace(session_->prepare(sql.arg(statements_.table, statements_.field)));
+    }
+    // One buffer for every batch: a fresh one each time would be fresh
+    // memory, whose first touch costs more than the copying does.
+    QString& joined = pgBatch_;
+    joined.resize(0);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) joined += separator;
+        joined += values[i];
+    }
+    session_->execute(*pgInsertSplit_, {joined, QString(separator)}, OdbcSession::Warnings::Fail);
+    return pgInsertSplit_->rowsAffected();
+}
 
 std::size_t OdbcKeyTable::rowsPerInsert() const {
     switch (dialect_) {
         // MariaDB's client library copies its packet once per marker: the
         // cost of a statement grows with the square of its markers.
         case SqlDialect::MySql: return 100;
-        // The driver, too, copies its buffer as it grows.
-        case SqlDialect::PostgreSql: return 300;
+        // One text of about 250 kB: long enough that the statement's own cost
+        // counts little, short enough that the server's and the driver's
+        // buffers for it are reused rather than mapped afresh each time.
+        case SqlDialect::PostgreSql: return 1000;
         default: return 1000;
     }
 }
@@ -197,10 +245,7 @@ void OdbcKeyTable::insertRows(const std::vector<QString>& values) {
     long long stored = 0;
     switch (dialect_) {
         case SqlDialect::PostgreSql:
-            stored = session_->run(QStringLiteral("INSERT INTO %1 (%2) SELECT unnest(CAST(? AS text[]))")
-                                       .arg(statements_.table, statements_.field),
-                                   {postgresTextArray(values)}, OdbcSession::Warnings::Fail)
-                         .rowsAffected();
+            stored = insertPostgresRows(values);
             break;
         case SqlDialect::MySql: {
             QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(statements_.table, statements_.field);

@@ -7,13 +7,13 @@
 #include <QStringList>
 #include <QSet>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/OdbcSession.h"
 #include "platform/OdbcTableCheck.h"
 
 namespace tolvane::platform {
-
-class OdbcSession;
 
 enum class SqlDialect { SqlServer, PostgreSql, Sqlite, MySql, Other };
 
@@ -72,8 +72,8 @@ public:
     void beginTransaction();
     // Each driver's fastest form: an array of bound parameters; for MySQL
     // and MariaDB (whose driver sends an array row by row) one multi-row
-    // INSERT of bound markers; for PostgreSQL (likewise) one bound parameter
-    // holding an array that the server unnests.
+    // INSERT of bound markers; for PostgreSQL (likewise) one prepared
+    // statement, its values joined into one bound text that the server splits.
     void insertRows(const std::vector<QString>& values);
     // How many rows one insertRows() call should take on this system.
     std::size_t rowsPerInsert() const;
@@ -94,6 +94,7 @@ public:
 
 private:
     QStringList matchValues(const QString& value) const;  // one per marker of find and deleteOne
+    long long insertPostgresRows(const std::vector<QString>& values);
 
     std::unique_ptr<OdbcSession> session_;
     QString table_, field_;
@@ -101,6 +102,9 @@ private:
     SqlDialect dialect_;
     KeyTableStatements statements_;
     CheckedTable checked_;
+    // PostgreSQL's bulk inserts, prepared at their first use; they go before the session.
+    std::optional<OdbcStatement> pgInsertSplit_, pgInsertArray_;
+    QString pgBatch_;  // the joined values of the batch that goes in
 };
 
 }  // namespace tolvane::platform

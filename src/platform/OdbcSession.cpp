@@ -13,6 +13,7 @@
 #include "platform/OdbcDataSource.h"
 #include "platform/OdbcEnvironment.h"
 #include "platform/OdbcFileDatabase.h"
+#include "platform/OdbcSilenceWatchdog.h"
 
 namespace tolvane::platform {
 namespace {
@@ -89,10 +90,20 @@ OdbcSession::OdbcSession(const QString& connectionString) : connectionString_(co
         const WideText in(withDriverTimeouts(connectionString));
         SQLSMALLINT outLength = 0;
         const long long started = nowMs();
-        const SQLRETURN r =
-            SQLDriverConnectW(dbc_, nullptr, in.data(), in.shortLength(), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
+        const SocketSnapshot before;
+        SQLRETURN r = SQL_ERROR;
+        {
+            // A driver may time each attempt and then try again (FreeTDS
+            // tries one protocol version after another), so that a server
+            // that accepts and stays silent holds the login for minutes.
+            OdbcSilenceWatchdog login(before, kOdbcLoginTimeoutSeconds + 10, 10);
+            const auto watch = login.watch();
+            r = SQLDriverConnectW(dbc_, nullptr, in.data(), in.shortLength(), nullptr, 0, &outLength,
+                                  SQL_DRIVER_NOPROMPT);
+        }
         if (!odbcSucceeded(r)) failAfter(SQL_HANDLE_DBC, dbc_, "The connection could not be opened.", started);
         connected_ = true;
+        watchdog_ = std::make_unique<OdbcSilenceWatchdog>(SocketSnapshot::opened(before), kOdbcSilenceLimitSeconds);
         ansiDriver_ = isAnsiDriverName(infoText(SQL_DRIVER_NAME, "library name"));
     } catch (...) {
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
@@ -101,6 +112,7 @@ OdbcSession::OdbcSession(const QString& connectionString) : connectionString_(co
 }
 
 OdbcSession::~OdbcSession() {
+    watchdog_.reset();
     if (connected_) SQLDisconnect(dbc_);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
 }
@@ -151,11 +163,15 @@ void OdbcSession::setAutoCommit(bool on) {
 
 void OdbcSession::commit() {
     const long long started = nowMs();
+    const auto watch = watchdog_->watch();
     if (!odbcSucceeded(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT)))
         failAfter(SQL_HANDLE_DBC, dbc_, "The database could not commit.", started);
 }
 
-void OdbcSession::rollback() noexcept { SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK); }
+void OdbcSession::rollback() noexcept {
+    const auto watch = watchdog_->watch();
+    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+}
 
 QString OdbcSession::infoText(unsigned short infoType, const char* what) const {
     std::array<SQLWCHAR, 256> buffer{};
@@ -201,18 +217,20 @@ OdbcStatement OdbcSession::newStatement() {
     return statement;
 }
 
-void OdbcSession::bindText(void* statement, int marker, QByteArray& buffer, long long& length) const {
+void OdbcSession::bindText(void* statement, int marker, const char* bytes, qsizetype size, long long& length) const {
     // The length of the characters themselves: no terminator counted.
-    length = buffer.size();
-    const qsizetype characters = ansiDriver_ ? buffer.size() : buffer.size() / qsizetype(sizeof(SQLWCHAR));
+    length = size;
+    const qsizetype characters = ansiDriver_ ? size : size / qsizetype(sizeof(SQLWCHAR));
     const SQLULEN columnSize = static_cast<SQLULEN>(std::max<qsizetype>(characters, 1));
     auto* lengthPtr = reinterpret_cast<SQLLEN*>(&length);
     static_assert(sizeof(SQLLEN) == sizeof(long long));
+    // An input parameter is only read.
+    auto* data = const_cast<char*>(bytes);
     const SQLRETURN r = ansiDriver_
         ? SQLBindParameter(statement, static_cast<SQLUSMALLINT>(marker), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
-                           columnSize, 0, buffer.data(), length, lengthPtr)
+                           columnSize, 0, data, length, lengthPtr)
         : SQLBindParameter(statement, static_cast<SQLUSMALLINT>(marker), SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                           columnSize, 0, buffer.data(), length, lengthPtr);
+                           columnSize, 0, data, length, lengthPtr);
     if (!odbcSucceeded(r)) fail(SQL_HANDLE_STMT, statement, "The database driver refused a parameter.");
 }
 
@@ -227,18 +245,35 @@ QByteArray driverText(const QString& value, bool ansi) {
 
 }  // namespace
 
-OdbcStatement OdbcSession::run(const QString& sql, const QStringList& values, Warnings warnings) {
+OdbcStatement OdbcSession::prepare(const QString& sql) {
     OdbcStatement statement = newStatement();
     const WideText text(sql);
     if (!odbcSucceeded(SQLPrepareW(statement.handle_, text.data(), text.length())))
         fail(SQL_HANDLE_STMT, statement.handle_, "The database driver could not prepare a statement.");
-    // The buffers must stay in place until SQLExecute has read them.
-    std::vector<QByteArray> buffers;
-    buffers.reserve(static_cast<std::size_t>(values.size()));
-    for (const QString& v : values) buffers.push_back(driverText(v, ansiDriver_));
-    std::vector<long long> lengths(buffers.size());
-    for (std::size_t i = 0; i < buffers.size(); ++i) bindText(statement.handle_, int(i + 1), buffers[i], lengths[i]);
+    return statement;
+}
+
+void OdbcSession::execute(OdbcStatement& statement, const QStringList& values, Warnings warnings) {
+    SQLFreeStmt(statement.handle_, SQL_CLOSE);  // a result set of an earlier run
+    // What is bound must stay in place until SQLExecute has read it: the
+    // values themselves for a Unicode driver (a batch of rows is one long
+    // text, not copied again), their conversions for an ANSI one.
+    std::vector<QByteArray> converted;
+    if (ansiDriver_) {
+        converted.reserve(static_cast<std::size_t>(values.size()));
+        for (const QString& v : values) converted.push_back(driverText(v, true));
+    }
+    std::vector<long long> lengths(static_cast<std::size_t>(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (ansiDriver_)
+            bindText(statement.handle_, int(i + 1), converted[k].constData(), converted[k].size(), lengths[k]);
+        else
+            bindText(statement.handle_, int(i + 1), reinterpret_cast<const char*>(values[i].constData()),
+                     values[i].size() * qsizetype(sizeof(char16_t)), lengths[k]);
+    }
     const long long started = nowMs();
+    const auto watch = watchdog_->watch();
     const SQLRETURN r = SQLExecute(statement.handle_);
     // SQL_NO_DATA: a searched DELETE that matched nothing.
     if (!odbcSucceeded(r) && r != SQL_NO_DATA)
@@ -246,6 +281,11 @@ OdbcStatement OdbcSession::run(const QString& sql, const QStringList& values, Wa
     if (r == SQL_SUCCESS_WITH_INFO && warnings == Warnings::Fail)
         fail(SQL_HANDLE_STMT, statement.handle_, "The database changed the value it was given.");
     SQLFreeStmt(statement.handle_, SQL_RESET_PARAMS);
+}
+
+OdbcStatement OdbcSession::run(const QString& sql, const QStringList& values, Warnings warnings) {
+    OdbcStatement statement = prepare(sql);
+    execute(statement, values, warnings);
     return statement;
 }
 
@@ -290,6 +330,7 @@ long long OdbcSession::runArray(const QString& sql, const std::vector<QString>& 
                            buffer.data(), slot, lengths.data());
     if (!odbcSucceeded(b)) fail(SQL_HANDLE_STMT, statement.handle_, "The database driver refused a parameter.");
     const long long started = nowMs();
+    const auto watch = watchdog_->watch();
     const SQLRETURN r = SQLExecute(statement.handle_);
     if (!odbcSucceeded(r)) failAfter(SQL_HANDLE_STMT, statement.handle_, "The database refused the rows.", started);
     if (r == SQL_SUCCESS_WITH_INFO) fail(SQL_HANDLE_STMT, statement.handle_, "The database changed a value it was given.");
@@ -311,6 +352,7 @@ long long OdbcSession::runArray(const QString& sql, const std::vector<QString>& 
 OdbcStatement OdbcSession::tables(const QString& catalog, const QString& schema, const QString& table) {
     OdbcStatement statement = newStatement();
     const WideText c(catalog), s(schema), t(table);
+    const auto watch = watchdog_->watch();
     const SQLRETURN r = SQLTablesW(statement.handle_, catalogArgument(c), catalogLength(c), catalogArgument(s),
                                    catalogLength(s), catalogArgument(t), catalogLength(t), nullptr, 0);
     if (!odbcSucceeded(r)) fail(SQL_HANDLE_STMT, statement.handle_, "The database driver could not list its tables.");
@@ -321,6 +363,7 @@ OdbcStatement OdbcSession::columns(const QString& catalog, const QString& schema
                                    const QString& column) {
     OdbcStatement statement = newStatement();
     const WideText c(catalog), s(schema), t(table), f(column);
+    const auto watch = watchdog_->watch();
     const SQLRETURN r =
         SQLColumnsW(statement.handle_, catalogArgument(c), catalogLength(c), catalogArgument(s), catalogLength(s),
                     catalogArgument(t), catalogLength(t), catalogArgument(f), catalogLength(f));
@@ -337,6 +380,7 @@ OdbcStatement::~OdbcStatement() {
 }
 
 bool OdbcStatement::fetch() {
+    const auto watch = session_->watchdog_->watch();
     const SQLRETURN r = SQLFetch(handle_);
     if (r == SQL_NO_DATA) return false;
     if (!odbcSucceeded(r)) session_->fail(SQL_HANDLE_STMT, handle_, "The database driver could not read a row.");

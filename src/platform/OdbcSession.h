@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/OdbcSilenceWatchdog.h"
+
 namespace tolvane::platform {
 
 // How long a login may take before the driver gives up, and how long one
@@ -24,6 +26,10 @@ namespace tolvane::platform {
 // paused server or a locked table thus ends in an error within a minute.
 inline constexpr int kOdbcLoginTimeoutSeconds = 15;
 inline constexpr int kOdbcQueryTimeoutSeconds = 30;
+// A server silent for this long during a call is taken for gone, whatever
+// the driver does with the time-outs above (platform/OdbcSilenceWatchdog.h);
+// later than they are, so that a server that applies them answers first.
+inline constexpr int kOdbcSilenceLimitSeconds = kOdbcQueryTimeoutSeconds + 10;
 
 // True for a driver that takes text in the system's 8-bit code page rather
 // than as wide characters, judged by its library's name (SQL_DRIVER_NAME):
@@ -66,6 +72,8 @@ private:
 };
 
 class OdbcSession {
+    friend class OdbcStatement;  // its fetches are watched as well
+
 public:
     explicit OdbcSession(const QString& connectionString);
     ~OdbcSession();
@@ -88,6 +96,11 @@ public:
     // failed: the caller rolls back what it did.
     enum class Warnings { Allowed, Fail };
     OdbcStatement run(const QString& sql, const QStringList& values, Warnings warnings = Warnings::Allowed);
+    // The same in two steps, for a statement run many times: prepared once,
+    // then executed with each set of values (an earlier run's result set is
+    // closed first).
+    OdbcStatement prepare(const QString& sql);
+    void execute(OdbcStatement& statement, const QStringList& values, Warnings warnings = Warnings::Allowed);
 
     // Runs `sql`, which has one '?' per row, once for every value of
     // `values` as one parameter array (SQL_ATTR_PARAMSET_SIZE). Every row
@@ -117,12 +130,13 @@ private:
     unsigned int infoNumber(unsigned short infoType, const char* what) const;
     OdbcStatement newStatement();
 
-    void bindText(void* statement, int marker, QByteArray& buffer, long long& length) const;
+    void bindText(void* statement, int marker, const char* bytes, qsizetype size, long long& length) const;
     [[noreturn]] void failAfter(short handleType, void* handle, const char* fallback, long long startedMs) const;
 
     QString connectionString_;
     std::unique_ptr<OdbcEnvironment> env_;
     void* dbc_ = nullptr;  // SQLHDBC
+    std::unique_ptr<OdbcSilenceWatchdog> watchdog_;  // of the connection's sockets
     bool connected_ = false;
     bool ansiDriver_ = false;
 };

@@ -3,9 +3,13 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "digest/DigestPipeline.h"
+#include "digest/sha2.h"
 #include "keylist/KeyGrid.h"
+#include "platform/CodePage.h"
 #include "platform/Error.h"
 #include "platform/OdbcConnectionString.h"
 #include "platform/OdbcKeyTable.h"
@@ -15,6 +19,111 @@ namespace {
 
 // A commit after about a second's work.
 constexpr qint64 kCommitEveryMs = 1000;
+
+// The values to store, handed out a batch at a time in grid order. Digests
+// that need no check against each other or the table are made as they are
+// taken, on worker threads a few blocks ahead, so that a million of them are
+// never held at once: fresh memory for each costs more than inserting it.
+class UploadValues {
+public:
+    explicit UploadValues(std::vector<QString> all) : all_(std::move(all)), size_(all_.size()) {}
+    UploadValues(const keylist::KeyGrid& grid, const QString& idString)
+        : idAnsi_(platform::toAnsi(idString)), size_(static_cast<std::size_t>(std::max(grid.RowCount() - 1, 0))) {
+        const std::string& idAnsi = idAnsi_;
+        hashed_ = std::make_unique<digest::DigestPipeline>(
+            1, grid.RowCount(), 256, kHex,
+            [&grid, &idAnsi](digest::Sha512Hasher& hasher, std::string& rowAnsi, long first, long count, char* hex) {
+                for (long k = 0; k < count; ++k) {
+                    rowAnsi.clear();
+                    grid.AppendRowTextAnsi(static_cast<int>(first + k), rowAnsi);
+                    hasher.hexInto(rowAnsi, idAnsi, hex + static_cast<std::size_t>(k) * kHex);
+                }
+            });
+    }
+
+    // Not moved: the workers hold the ID string's address.
+    UploadValues(UploadValues&&) = delete;
+    UploadValues& operator=(UploadValues&&) = delete;
+
+    std::size_t size() const { return size_; }
+
+    // The next `n` values (fewer at the end) into `out`, which is cleared first.
+    void take(std::size_t n, std::vector<QString>& out) {
+        out.clear();
+        n = std::min(n, size_ - taken_);
+        if (!hashed_) {
+            out.assign(all_.begin() + qsizetype(taken_), all_.begin() + qsizetype(taken_ + n));
+        } else {
+            while (out.size() < n) {
+                if (blockAt_ == block_.count) {
+                    block_ = hashed_->next();
+                    blockAt_ = 0;
+                }
+                out.push_back(QString::fromLatin1(block_.digests + static_cast<std::size_t>(blockAt_) * kHex,
+                                                  qsizetype(kHex)));
+                ++blockAt_;
+            }
+        }
+        taken_ += n;
+    }
+
+private:
+    static constexpr std::size_t kHex = digest::kSha512HexLength;
+    std::vector<QString> all_;
+    std::string idAnsi_;
+    std::unique_ptr<digest::DigestPipeline> hashed_;
+    digest::DigestPipeline::Block block_;
+    long blockAt_ = 0;
+    std::size_t size_ = 0;
+    std::size_t taken_ = 0;
+};
+
+// Every value, checked where the field or --skip-existing asks for it: each
+// value once, and none that the field holds already. Throws for a value the
+// field cannot hold: it would be refused part-way, or stored cut short by a
+// lenient server, so it is refused before any row goes in.
+UploadValues uploadValues(const keylist::KeyGrid& grid, const UploadSettings& settings,
+                          platform::OdbcKeyTable& table, UploadResult& result) {
+    const KeyTableSettings& s = settings.table;
+    const int width = table.fieldWidth();
+    const auto tooLong = [&](qsizetype size) {
+        return Error(QStringLiteral("A value of %1 characters does not fit the field \"%2\", which holds %3; "
+                                    "nothing was stored.")
+                         .arg(size)
+                         .arg(s.field)
+                         .arg(width)
+                         .toStdString());
+    };
+    if (s.hashed && !settings.skipExisting) {
+        if (width > 0 && static_cast<std::size_t>(width) < digest::kSha512HexLength && grid.RowCount() > 1)
+            throw tooLong(qsizetype(digest::kSha512HexLength));
+        return UploadValues(grid, s.idString);
+    }
+    QSet<QString> seen;
+    if (settings.skipExisting) seen = table.storedValues();
+    std::vector<QString> values;
+    if (s.hashed) {
+        UploadValues digests(grid, s.idString);
+        digests.take(digests.size(), values);
+    } else {
+        values.reserve(static_cast<std::size_t>(std::max(grid.RowCount() - 1, 0)));
+        for (int row = 1; row < grid.RowCount(); ++row) values.push_back(uploadValue(grid, row, s));
+    }
+    if (settings.skipExisting) {
+        std::size_t kept = 0;
+        for (QString& value : values) {
+            if (seen.contains(value)) continue;
+            seen.insert(value);
+            values[kept++] = std::move(value);
+        }
+        result.skipped = static_cast<std::int64_t>(values.size() - kept);
+        values.resize(kept);
+    }
+    if (width > 0)
+        for (const QString& v : values)
+            if (v.size() > width) throw tooLong(v.size());
+    return UploadValues(std::move(values));
+}
 
 }  // namespace
 
@@ -26,38 +135,9 @@ UploadResult uploadKeys(const keylist::KeyGrid& grid, const UploadSettings& sett
     const KeyTableSettings& s = settings.table;
     platform::OdbcKeyTable table(s.connectionString, s.table, s.field);
     if (table.fieldFoldsCase()) front.tell(kFoldsCaseWarning, kUploadTitle, platform::MsgIcon::Warning);
-    const int width = table.fieldWidth();
 
     UploadResult result;
-    QSet<QString> seen;
-    if (settings.skipExisting) seen = table.storedValues();
-    std::vector<QString> values;
-    values.reserve(static_cast<std::size_t>(std::max(grid.RowCount() - 1, 0)));
-    for (int row = 1; row < grid.RowCount(); ++row) {
-        QString value = uploadValue(grid, row, s);
-        if (settings.skipExisting) {
-            if (seen.contains(value)) {
-                ++result.skipped;
-                continue;
-            }
-            seen.insert(value);
-        }
-        values.push_back(std::move(value));
-    }
-    seen.clear();
-    // A value the field cannot hold would be refused part-way, or stored cut
-    // short by a lenient server: refused here, before any row goes in.
-    if (width > 0) {
-        for (const QString& v : values) {
-            if (v.size() <= width) continue;
-            throw Error(QStringLiteral("A value of %1 characters does not fit the field \"%2\", which holds %3; "
-                                       "nothing was stored.")
-                            .arg(v.size())
-                            .arg(s.field)
-                            .arg(width)
-                            .toStdString());
-        }
-    }
+    UploadValues values = uploadValues(grid, settings, table, result);
     // A table that cannot roll back keeps the rows of a failed statement
     // before its failure: what it received is then counted.
     const bool transactional = table.transactional();
@@ -74,10 +154,12 @@ UploadResult uploadKeys(const keylist::KeyGrid& grid, const UploadSettings& sett
         table.beginTransaction();
         QElapsedTimer sinceCommit;
         sinceCommit.start();
+        std::vector<QString> batch;
         for (std::size_t at = 0; at < values.size();) {
             // Each call a fraction of a second, so that a cancel is seen soon.
-            const std::size_t n = std::min(table.rowsPerInsert(), values.size() - at);
-            table.insertRows(std::vector<QString>(values.begin() + qsizetype(at), values.begin() + qsizetype(at + n)));
+            values.take(table.rowsPerInsert(), batch);
+            table.insertRows(batch);
+            const std::size_t n = batch.size();
             at += n;
             pending += static_cast<std::int64_t>(n);
             const bool last = at == values.size();

@@ -178,7 +178,10 @@ private:
 
 TEST(ServerTimeouts, ASilentServerEndsTheLoginWithinAMinute) {
     const SilentServer server;
-    for (const QString& conn : {mariaDbConnection(), pgConnection()}) {
+    // SQL Server itself cannot run here; FreeTDS's login is timed all the same.
+    const QString freeTds = QStringLiteral("DRIVER={FreeTDS};SERVER=127.0.0.1;PORT=%1;DATABASE=keys;UID=sa;PWD=Secr3t")
+                                .arg(server.port());
+    for (const QString& conn : {mariaDbConnection(), pgConnection(), freeTds}) {
         KeyTableSettings settings;
         settings.connectionString = QString(conn).replace(QString::number(TOLVANE_TEST_MARIADB_PORT), QString::number(server.port()))
                                         .replace(QString::number(TOLVANE_TEST_PG_PORT), QString::number(server.port()));

@@ -4,6 +4,11 @@
 
 #include <QSet>
 #include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "ServerTables.h"
@@ -69,6 +74,35 @@ QStringList sorted(QStringList l) {
     return l;
 }
 
+// The tests' PostgreSQL server, every process of it stopped (SIGSTOP) until
+// resumed or destroyed: its sockets stay open and the system still takes
+// their data, but nothing answers.
+class PausedPostgres {
+public:
+    void pause() {
+        std::ifstream pidFile("/tmp/tolvane-pg-" + std::to_string(TOLVANE_TEST_PG_PORT) + "/postmaster.pid");
+        pid_t postmaster = 0;
+        ASSERT_TRUE(pidFile >> postmaster) << "the test server's postmaster.pid";
+        stopped_.push_back(postmaster);
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, name, state;
+            pid_t parent = 0;
+            // "pid (name) state ppid": the names of PostgreSQL's processes hold no blank.
+            if (stat >> pid >> name >> state >> parent && parent == postmaster) stopped_.push_back(std::stoi(pid));
+        }
+        for (pid_t p : stopped_) ::kill(p, SIGSTOP);
+    }
+    void resume() {
+        for (pid_t p : stopped_) ::kill(p, SIGCONT);
+        stopped_.clear();
+    }
+    ~PausedPostgres() { resume(); }
+
+private:
+    std::vector<pid_t> stopped_;
+};
+
 const std::string kOddKeys = "AB-12;x'y\nC\\D;E\"F\nK\xc3\xa4-1;2\nAB-12;x'y\n";
 
 }  // namespace
@@ -87,6 +121,63 @@ TEST_F(PostgresTest, UploadStoresTheScriptValueOfEveryRowHashedAndPlain) {
         EXPECT_EQ(r.stored, 4);
         EXPECT_EQ(stored(), scriptValues(grid, up.table)) << hashed;
     }
+}
+
+// A batch goes to PostgreSQL as one text of its values joined by a character
+// none of them holds; the ID string here puts the usual ones in every value,
+// up to all of them (then the values go as an array literal), and a lone
+// empty value would split into no row at all.
+TEST_F(PostgresTest, PlainValuesHoldingAnySeparatorAreStoredExactly) {
+    TempDir dir;
+    const KeyGrid odd = gridOf(dir, kOddKeys);
+    KeyGrid empty;
+    empty.SetRowCount(2);
+    const struct {
+        const KeyGrid* grid;
+        QString idString;
+    } cases[] = {
+        {&odd, QStringLiteral(",")},
+        {&odd, QStringLiteral(",\n\t|")},
+        {&odd, QStringLiteral(",\n\t|\x1f\x1e~{\"\\}")},
+        {&empty, QString()},
+    };
+    for (const auto& c : cases) {
+        db.exec(QStringLiteral("DELETE FROM \"%1\"").arg(table));
+        UploadSettings up{settings};
+        up.table.hashed = false;
+        up.table.idString = c.idString;
+        RecordingFront front;
+        const UploadResult r = uploadKeys(*c.grid, up, front);
+        EXPECT_EQ(r.outcome, UploadOutcome::Done) << r.error.toStdString();
+        EXPECT_EQ(stored(), scriptValues(*c.grid, up.table)) << c.idString.toStdString();
+    }
+}
+
+TEST_F(PostgresTest, APausedServerEndsTheUploadWithinAMinuteKeepingWhatWasCommitted) {
+    TempDir dir;
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "P" + std::to_string(i) + "\n";
+    const KeyGrid grid = gridOf(dir, lines);
+    PausedPostgres server;
+    struct PausingFront : RecordingFront {
+        bool advance(std::int64_t stored) override {
+            if (calls == 0) server->pause();
+            return RecordingFront::advance(stored);
+        }
+        PausedPostgres* server = nullptr;
+    } front;
+    front.server = &server;
+    const auto started = std::chrono::steady_clock::now();
+    const UploadResult r = uploadKeys(grid, UploadSettings{settings}, front);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    server.resume();
+    EXPECT_LT(waited, std::chrono::seconds(60));
+    EXPECT_EQ(r.outcome, UploadOutcome::Failed);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("gave no answer"))) << r.error.toStdString();
+    EXPECT_TRUE(front.ended);
+    // What was committed before the pause, and only that, is there and counted.
+    EXPECT_EQ(r.stored, stored().size());
+    EXPECT_EQ(stored(), scriptValues(grid, settings).mid(0, int(r.stored)));
 }
 
 TEST_F(PostgresTest, SkipExistingAddsOnlyValuesNotThereYetAndEachOnce) {
