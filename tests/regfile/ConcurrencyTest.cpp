@@ -340,11 +340,12 @@ TEST(RegfileConcurrency, AReaderStalledOnItsOutputHoldsNoWriterUp) {
     const pid_t reader = startCliIntoStalledPipe({"inspect", reg.string(), "Hash"}, unread);
     ASSERT_GT(reader, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));  // its pipe is full by now
-    const auto began = std::chrono::steady_clock::now();
+    // The reader stays stalled until it is killed: a writer it held up would
+    // give up after its wait with status 2, so status 0 says none waited on it.
     EXPECT_EQ(exitStatus(startCli({"append", (dir / "batch.txt").string(), reg.string(), "--id", "Pro"})), 0);
     EXPECT_EQ(exitStatus(startCli({"add", reg.string(), "ONE-MORE", "--id", "Pro"})), 0);
     EXPECT_EQ(exitStatus(startCli({"count", reg.string()})), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(jet::file::kCommitWaitMilliseconds));
+    EXPECT_EQ(kill(reader, 0), 0) << "the reader ended before the writers did";
     EXPECT_FALSE(std::filesystem::exists(jet::file::journalPathFor(reg)));
     kill(reader, SIGKILL);
     exitStatus(reader);
